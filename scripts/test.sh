@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite on the
+# optimised build, then the front-end's own tests.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+jobs="$(nproc)"
+bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVANTA_SANITIZE=ON
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+echo "== unit tests under ASan/UBSan"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE slow
+echo "== all tests, optimised build"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+if [ -f web/package.json ]; then
+  echo "== front-end tests"
+  (cd web && npm test --silent)
+fi
