@@ -109,16 +109,22 @@ class TextReader final : public Reader {
   // may follow. Throws otherwise.
   void finish();
 
+  // Nesting level of the reader's position: `start_depth` plus the lists
+  // and objects open now. A value taken with raw() at this point is read
+  // again with TextReader(span, depth()).
+  int depth() const { return depth_; }
+
  private:
   struct Impl;
   std::string_view in_;
   std::size_t pos_ = 0;
   int depth_ = 0;
-  // Per open container: whether a member/element has been read yet.
-  std::vector<bool> first_;
+  // Per open container: whether it is an object, and whether a member or
+  // element has been read yet.
+  std::vector<std::uint8_t> open_;
   void ws();
   void expect(char c);
-  void enter();
+  void enter(bool object);
   void leave();
 };
 
@@ -143,7 +149,8 @@ class ValueReader final : public Reader {
  private:
   struct Frame {
     const Value* container;
-    std::size_t index;
+    std::size_t index;     // members/elements announced so far
+    bool pending = false;  // the announced one is not consumed yet
   };
   const Value* current();
   void consume();

@@ -27,7 +27,14 @@ using Array = std::vector<Value>;
 // Object members sorted by key bytes, unique keys.
 class Object {
  public:
-  Object() = default;
+  // The special members and the accessors below that touch the member list
+  // are defined after `Member`, which is incomplete here.
+  Object();
+  Object(const Object& other);
+  Object(Object&& other) noexcept;
+  Object& operator=(const Object& other);
+  Object& operator=(Object&& other) noexcept;
+  ~Object();
 
   // Inserts or replaces `key`, keeping members sorted.
   void set(std::string key, Value value);
@@ -43,11 +50,11 @@ class Object {
 
   const std::vector<Member>& members() const { return members_; }
   std::vector<Member>& members() { return members_; }
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
 
   friend bool operator==(const Object& a, const Object& b);
 
@@ -123,5 +130,16 @@ struct Member {
   Value value;
   friend bool operator==(const Member& a, const Member& b) { return a.key == b.key && a.value == b.value; }
 };
+
+inline Object::Object() = default;
+inline Object::Object(const Object& other) = default;
+inline Object::Object(Object&& other) noexcept = default;
+inline Object& Object::operator=(const Object& other) = default;
+inline Object& Object::operator=(Object&& other) noexcept = default;
+inline Object::~Object() = default;
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
 
 }  // namespace json

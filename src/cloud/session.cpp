@@ -1,0 +1,63 @@
+// The device login record: JSON form and rules.
+
+#include "cloud/session.h"
+
+#include <array>
+
+#include "domain/record_form.h"
+#include "text/utf8.h"
+
+namespace cloud {
+
+namespace {
+constexpr std::array<std::string_view, 3> session_keys{"token", "email", "expiresAt"};
+constexpr const char* kDamaged = "云会话损坏，请重新登录";
+}  // namespace
+
+core::Check CloudSession::validate(const CloudSession& s) {
+  if (s.token.size() < 20 || s.token.size() > 8192) return kDamaged;
+  for (std::size_t i = 0; i < s.token.size();) {
+    text::Scalar c = text::decode_at(s.token, i);
+    if (c.code_point <= 0x1F || (c.code_point >= 0x7F && c.code_point <= 0x9F)) return kDamaged;
+    i += c.length;
+  }
+  if (s.email.size() > 320) return kDamaged;
+  if (s.expiresAt <= 0) return kDamaged;
+  return std::nullopt;
+}
+
+CloudSession read_cloud_session(json::Reader& r) {
+  CloudSession s;
+  domain::form::read(r, session_keys, domain::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
+    switch (i) {
+      case 0: s.token = r.string(); break;
+      case 1: s.email = r.string(); break;
+      case 2: s.expiresAt = domain::form::i64(r); break;
+    }
+  });
+  return s;
+}
+
+void write(json::Writer& w, const CloudSession& s) {
+  w.begin_object();
+  w.key("token");
+  w.string(s.token);
+  w.key("email");
+  w.string(s.email);
+  w.key("expiresAt");
+  w.i64(s.expiresAt);
+  w.end_object();
+}
+
+std::string write_compact(const CloudSession& s) {
+  std::string out;
+  json::Writer w(out);
+  write(w, s);
+  return out;
+}
+
+std::optional<CloudSession> read_cloud_session(std::string_view bytes) {
+  return json::read_document(bytes, [](json::Reader& r) { return read_cloud_session(r); });
+}
+
+}  // namespace cloud

@@ -1,0 +1,52 @@
+#pragma once
+// Reading one command argument.
+//
+// Every argument read here is required: the member of that key in the
+// arguments (null when the arguments are no object or lack it), read as the
+// wanted type. Any failure, a missing member and an explicit null included,
+// answers "参数 {key} 无效"; a reader's own error text is never shown.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/outcome.h"
+#include "json/reader.h"
+#include "json/value.h"
+
+namespace commands {
+
+// "参数 " + key + " 无效".
+std::string invalid_argument(std::string_view key);
+
+// The member `key` of `args`, or nullptr when `args` is no object or has no
+// such member.
+const json::Value* member(const json::Value& args, std::string_view key);
+
+// Texts: only a JSON string. Booleans: only true or false. Unsigned 32-bit:
+// only a JSON integer from 0 to 4294967295 (no fraction, no string).
+template <class T>
+core::Outcome<T> arg(const json::Value& args, std::string_view key);
+
+template <>
+core::Outcome<std::string> arg<std::string>(const json::Value& args, std::string_view key);
+template <>
+core::Outcome<bool> arg<bool>(const json::Value& args, std::string_view key);
+template <>
+core::Outcome<std::uint32_t> arg<std::uint32_t>(const json::Value& args, std::string_view key);
+
+// A record argument read by its JSON reader `read` (a function of
+// json::Reader& answering the record).
+template <class Read>
+auto arg_record(const json::Value& args, std::string_view key, Read&& read)
+    -> core::Outcome<std::decay_t<decltype(read(std::declval<json::Reader&>()))>> {
+  const json::Value* value = member(args, key);
+  if (value == nullptr || value->is_null()) return core::fail(invalid_argument(key));
+  auto record = json::read_value(*value, std::forward<Read>(read));
+  if (!record) return core::fail(invalid_argument(key));
+  return std::move(*record);
+}
+
+}  // namespace commands

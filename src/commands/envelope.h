@@ -1,0 +1,28 @@
+#pragma once
+// The command envelope: the body of POST "/api/invoke" and its reply.
+//
+// Request: a JSON object {"command": name, "args": arguments}. Reply:
+// {"data": result, "ok": true} or {"error": message, "ok": false}.
+
+#include <string>
+#include <string_view>
+
+#include "core/outcome.h"
+#include "json/value.h"
+
+namespace commands {
+
+struct Envelope {
+  std::string command;
+  json::Value args;  // null when the request had no "args"
+};
+
+// Reads a request body: "请求格式无效" when it is no JSON document (invalid
+// UTF-8 included), "命令缺失" when it is no object or its "command" is
+// missing or no string. The arguments are taken as sent, of any JSON type.
+core::Outcome<Envelope> read_envelope(std::string_view body);
+
+// The reply envelope of a command's answer.
+json::Value reply(const core::Outcome<json::Value>& answer);
+
+}  // namespace commands

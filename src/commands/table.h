@@ -1,0 +1,49 @@
+#pragma once
+// The command table behind "/api/invoke".
+//
+// Each command group (vault, file, capture, model, sync and the fixed
+// answers) adds its commands in a file of its own; a command that this build
+// does not serve yet answers "当前入口不支持此操作", like a name that is not in
+// the table at all.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "commands/context.h"
+#include "core/outcome.h"
+#include "json/value.h"
+#include "lib/vault_mutex.h"
+
+namespace commands {
+
+inline constexpr const char* unsupported_message = "当前入口不支持此操作";
+
+using Handler = std::function<core::Outcome<json::Value>(Context&, const json::Value& args)>;
+using Table = std::map<std::string, Handler, std::less<>>;
+
+// The handler of a command that this host does not serve.
+core::Outcome<json::Value> unsupported(Context&, const json::Value&);
+
+// The command groups; each adds its names to the table.
+void add_vault_commands(Table& table);
+void add_file_commands(Table& table);
+void add_capture_commands(Table& table);
+void add_model_commands(Table& table);
+void add_sync_commands(Table& table);
+void add_fixed_commands(Table& table);
+
+// All commands, built once.
+const Table& table();
+
+// Runs one command: takes the vault mutex ("Vault 状态不可用" when it is
+// unusable), looks the name up exactly ("当前入口不支持此操作" when unknown)
+// and runs the command; the mutex is released when the command ends.
+core::Outcome<json::Value> dispatch(std::string_view name, const json::Value& args, lib::VaultMutex& vault);
+
+// A request body to its reply envelope: the envelope is read, the command
+// dispatched, and the answer wrapped.
+json::Value invoke(std::string_view body, lib::VaultMutex& vault);
+
+}  // namespace commands

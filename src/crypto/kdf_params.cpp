@@ -1,0 +1,78 @@
+#include "crypto/kdf_params.h"
+
+#include <array>
+#include <limits>
+
+namespace crypto {
+namespace {
+
+constexpr std::array<std::string_view, 3> keys{"memoryKib", "iterations", "lanes"};
+
+std::uint32_t read_u32(json::Reader& reader) {
+  std::uint64_t v = reader.u64();
+  if (v > std::numeric_limits<std::uint32_t>::max()) throw json::Error("KdfParams: number out of range");
+  return static_cast<std::uint32_t>(v);
+}
+
+void read_field(json::Reader& reader, KdfParams& params, std::size_t index) {
+  std::uint32_t v = read_u32(reader);
+  switch (index) {
+    case 0: params.memoryKib = v; break;
+    case 1: params.iterations = v; break;
+    default: params.lanes = v; break;
+  }
+}
+
+}  // namespace
+
+KdfParams read_kdf_params(json::Reader& reader) {
+  KdfParams params;
+  if (reader.peek() == json::Token::Array) {
+    reader.begin_array();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!reader.next_element()) throw json::Error("KdfParams: missing value");
+      read_field(reader, params, i);
+    }
+    if (reader.next_element()) throw json::Error("KdfParams: extra value");
+    return params;
+  }
+  if (reader.peek() != json::Token::Object) throw json::Error("KdfParams: not an object");
+  reader.begin_object();
+  std::array<bool, 3> seen{};
+  std::string key;
+  while (reader.next_key(key)) {
+    std::size_t i = 0;
+    while (i < keys.size() && keys[i] != key) ++i;
+    if (i == keys.size()) throw json::Error("KdfParams: unknown key");
+    if (seen[i]) throw json::Error("KdfParams: repeated key");
+    seen[i] = true;
+    read_field(reader, params, i);
+  }
+  for (bool s : seen)
+    if (!s) throw json::Error("KdfParams: missing key");
+  return params;
+}
+
+void write_json(json::Writer& writer, const KdfParams& params) {
+  writer.begin_object();
+  writer.key("memoryKib");
+  writer.u64(params.memoryKib);
+  writer.key("iterations");
+  writer.u64(params.iterations);
+  writer.key("lanes");
+  writer.u64(params.lanes);
+  writer.end_object();
+}
+
+std::string to_json(const KdfParams& params) {
+  std::string out;
+  json::Writer writer(out);
+  write_json(writer, params);
+  return out;
+}
+
+std::optional<KdfParams> parse_kdf_params(std::string_view text) {
+  return json::read_document(text, [](json::Reader& r) { return read_kdf_params(r); });
+}
+
+}  // namespace crypto

@@ -1,0 +1,1 @@
+// Placeholder: the front-end has not been built into this program.

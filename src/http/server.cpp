@@ -1,0 +1,180 @@
+#include "http/server.h"
+
+#include <microhttpd.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "http/listener.h"
+#include "http/wiped_buffer.h"
+
+namespace http {
+namespace {
+
+// One request across handler calls: the answer decided from its head, or
+// the body of an admitted command request as it is read.
+struct Upload {
+  std::optional<Response> answer;
+  WipedBuffer body;
+  bool too_large = false;
+};
+
+MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+                          size_t value_size) {
+  auto* headers = static_cast<std::vector<Header>*>(cls);
+  headers->push_back({std::string(key, key_size), value == nullptr ? std::string() : std::string(value, value_size)});
+  return MHD_YES;
+}
+
+MHD_Result send(MHD_Connection* connection, const Response& r) {
+  MHD_Response* response =
+      MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+  if (response == nullptr) return MHD_NO;
+  for (const Header& h : r.headers) MHD_add_response_header(response, h.name.c_str(), h.value.c_str());
+  MHD_Result queued = MHD_queue_response(connection, r.status, response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+std::optional<std::size_t> declared_length(const std::vector<Header>& headers) {
+  const std::string* text = first_header(headers, "Content-Length");
+  if (text == nullptr) return std::nullopt;
+  std::size_t length = 0;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), length);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return length;
+}
+
+MHD_Result handle(const Site& site, MHD_Connection* connection, const char* path, const char* method,
+                  const char* upload_data, size_t* upload_data_size, void** state) {
+  if (*state == nullptr) {
+    // First call: only the request head is known. Deciding here keeps a
+    // refused request from being told "100 Continue".
+    Request request;
+    request.method = method;
+    request.path = path;
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect_header, &request.headers);
+    std::optional<std::size_t> length = declared_length(request.headers);
+    auto upload = std::make_unique<Upload>();
+    if (std::optional<Response> answer = answer_head(site, request)) {
+      // A request that carries a body is answered at once (the body is not
+      // wanted and the connection closes); one without a body is answered
+      // at the next call, which keeps the connection open for the next
+      // request.
+      bool has_body = first_header(request.headers, "Transfer-Encoding") != nullptr || length.value_or(0) > 0;
+      if (has_body) return send(connection, *answer);
+      upload->answer = std::move(answer);
+    } else if (length) {
+      if (*length > max_body_size) return send(connection, body_too_large());
+      upload->body.reserve(*length);
+    }
+    *state = upload.release();
+    return MHD_YES;
+  }
+
+  auto* upload = static_cast<Upload*>(*state);
+  if (upload->answer) {
+    *upload_data_size = 0;
+    return send(connection, *upload->answer);
+  }
+  if (*upload_data_size > 0) {
+    if (!upload->too_large) {
+      if (upload->body.size() + *upload_data_size > max_body_size) {
+        upload->too_large = true;
+        upload->body.clear();
+      } else {
+        upload->body.append(upload_data, *upload_data_size);
+      }
+    }
+    *upload_data_size = 0;
+    return MHD_YES;
+  }
+
+  // The whole body is in.
+  if (upload->too_large) return send(connection, body_too_large());
+  Response answer = answer_command(site, upload->body.view());
+  upload->body.clear();
+  return send(connection, answer);
+}
+
+MHD_Result on_request(void* cls, MHD_Connection* connection, const char* path, const char* method, const char*,
+                      const char* upload_data, size_t* upload_data_size, void** state) {
+  // The request boundary: an internal fault ends this request (the client
+  // sees the connection close) instead of the process. A fault inside a
+  // command has already made the vault mutex unusable while unwinding, and
+  // the maintenance loop ends the process at its next turn.
+  try {
+    return handle(*static_cast<const Site*>(cls), connection, path, method, upload_data, upload_data_size, state);
+  } catch (...) {
+    return MHD_NO;
+  }
+}
+
+void on_completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+  delete static_cast<Upload*>(*state);
+  *state = nullptr;
+}
+
+// Paths are taken as sent: no percent-decoding.
+size_t keep_escapes(void*, MHD_Connection*, char* s) { return std::char_traits<char>::length(s); }
+
+void serve(MHD_Daemon* daemon) {
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_EPOLL_FD);
+  pollfd ready{info->epoll_fd, POLLIN, 0};
+  for (;;) {
+    int wait_ms = -1;
+    MHD_UNSIGNED_LONG_LONG timeout = 0;
+    if (MHD_get_timeout(daemon, &timeout) == MHD_YES) wait_ms = timeout > INT_MAX ? INT_MAX : static_cast<int>(timeout);
+    ::poll(&ready, 1, wait_ms);
+    MHD_run(daemon);
+  }
+}
+
+}  // namespace
+
+core::Outcome<Started> start(std::string_view listen_address, std::string token, std::string origin,
+                             CommandHandler invoke) {
+  auto listener = listen_on(listen_address);
+  if (!listener) return listener.failure();
+
+  if (token.size() < 32 || token.size() > 512) {
+    ::close(listener->fd);
+    return core::fail("网页访问口令至少 32 个字符");
+  }
+
+  // The site lives as long as the serving thread, that is, the process.
+  auto* site = new Site(make_site(token, std::move(origin), std::move(invoke)));
+  MHD_Daemon* daemon = MHD_start_daemon(
+      MHD_USE_EPOLL, 0, nullptr, nullptr, on_request, site, MHD_OPTION_LISTEN_SOCKET, listener->fd,
+      MHD_OPTION_NOTIFY_COMPLETED, on_completed, nullptr, MHD_OPTION_UNESCAPE_CALLBACK, keep_escapes, nullptr,
+      MHD_OPTION_END);
+  if (daemon == nullptr) {
+    ::close(listener->fd);
+    delete site;
+    return core::fail("网页端口被占用");
+  }
+
+  try {
+    std::thread thread([daemon] {
+      pthread_setname_np(pthread_self(), "corvanta-web");
+      serve(daemon);
+    });
+    thread.detach();
+  } catch (const std::system_error&) {
+    MHD_stop_daemon(daemon);
+    delete site;
+    return core::fail("网页服务启动失败");
+  }
+  return Started{std::move(token), listener->port};
+}
+
+}  // namespace http

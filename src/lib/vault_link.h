@@ -1,0 +1,18 @@
+#pragma once
+// Where start-up and the maintenance loop meet the vault service and sync.
+
+#include <filesystem>
+#include <ostream>
+
+#include "core/outcome.h"
+#include "lib/vault_mutex.h"
+
+namespace lib {
+
+// The locked vault service for the database file, behind the one mutex.
+SharedVault open_vault(const std::filesystem::path& database);
+
+// One maintenance turn on the shared vault (see `maintenance_turn`).
+core::Check maintain(VaultMutex& vault, std::ostream& err);
+
+}  // namespace lib

@@ -1,0 +1,16 @@
+// corvanta: serves the encrypted records keeper on the configured address.
+// Command-line arguments are ignored.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lib/run_web.h"
+
+int main() {
+  std::string message = lib::run_web() + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
+  // The HTTP thread may still be running: end without running destructors
+  // under it.
+  std::_Exit(1);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Where a vault's sealed content is kept: the header and every sealed record,
+// read back whole and replaced whole.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/outcome.h"
+#include "crypto/encrypted_record.h"
+#include "store/vault_meta.h"
+
+namespace store {
+
+struct StoredVault {
+  VaultMeta meta;
+  // Ascending by id (byte order).
+  std::vector<crypto::EncryptedRecord> records;
+};
+
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+
+  // Nothing when no vault header has been written yet.
+  virtual core::Outcome<std::optional<StoredVault>> read() = 0;
+  // Replaces the whole content by this header and these records, all or
+  // nothing.
+  virtual core::Check write(const VaultMeta& meta, std::span<const crypto::EncryptedRecord> records) = 0;
+};
+
+}  // namespace store

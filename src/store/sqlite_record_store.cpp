@@ -1,0 +1,272 @@
+#include "store/sqlite_record_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "json/reader.h"
+
+namespace store {
+namespace {
+
+// Run as one batch at every open: the pragmas take effect for the new
+// connection, the tables and the migration row are created only once.
+constexpr std::string_view schema_script =
+    "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;\n"
+    "            CREATE TABLE IF NOT EXISTS vault_meta (vault_id TEXT PRIMARY KEY, format_version INTEGER NOT NULL, "
+    "kdf_name TEXT NOT NULL, kdf_params_json TEXT NOT NULL, salt BLOB NOT NULL, cipher_suite TEXT NOT NULL, "
+    "wrap_nonce BLOB NOT NULL, wrapped_vault_key BLOB NOT NULL);\n"
+    "            CREATE TABLE IF NOT EXISTS encrypted_records (id TEXT PRIMARY KEY, nonce BLOB NOT NULL, "
+    "ciphertext BLOB NOT NULL);\n"
+    "            CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT "
+    "NULL);\n"
+    "            INSERT OR IGNORE INTO schema_migrations VALUES (1, datetime('now')); ";
+static_assert(schema_script.size() == 674);
+
+constexpr int busy_timeout_ms = 5000;
+
+// Prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+  bool ok() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+      cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10ffff ||
+        (cp >= 0xd800 && cp <= 0xdfff))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+// Column readers that accept only their own storage class.
+bool read_text(sqlite3_stmt* stmt, int column, std::string& out) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_TEXT) return false;
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  int size = sqlite3_column_bytes(stmt, column);
+  if (text == nullptr) return false;  // out of memory: a text value always has a pointer
+  out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+  return valid_utf8(out);
+}
+
+bool read_blob(sqlite3_stmt* stmt, int column, std::vector<std::uint8_t>& out) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_BLOB) return false;
+  const void* blob = sqlite3_column_blob(stmt, column);
+  int size = sqlite3_column_bytes(stmt, column);
+  if (size == 0) {
+    out.clear();
+    return true;
+  }
+  if (blob == nullptr) return false;
+  auto bytes = static_cast<const std::uint8_t*>(blob);
+  out.assign(bytes, bytes + size);
+  return true;
+}
+
+bool read_u32(sqlite3_stmt* stmt, int column, std::uint32_t& out) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_INTEGER) return false;
+  sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+  if (v < 0 || v > std::numeric_limits<std::uint32_t>::max()) return false;
+  out = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool bind_text(sqlite3_stmt* stmt, int index, std::string_view text) {
+  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool bind_blob(sqlite3_stmt* stmt, int index, const std::vector<std::uint8_t>& bytes) {
+  // A null pointer would bind SQL NULL; an empty byte string is a zero-length
+  // blob.
+  if (bytes.empty()) return sqlite3_bind_zeroblob(stmt, index, 0) == SQLITE_OK;
+  return sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_STATIC) == SQLITE_OK;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Creates a missing database file with mode 0600 before SQLite opens it, so
+// the file is never readable by others; SQLite gives its rollback journal
+// the database file's permissions. An existing file is left as it is, and
+// any other failure is left for SQLite to report. URI names are SQLite's to
+// interpret and are not touched.
+void create_private_file(const std::string& path) {
+  if (path.rfind("file:", 0) == 0) return;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+core::Outcome<SqliteRecordStore> SqliteRecordStore::open(const std::filesystem::path& path) {
+  const std::string& native = path.native();
+  if (native.find('\0') != std::string::npos) return core::fail("无法打开本地数据库");
+  create_private_file(native);
+
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(native.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return core::fail("无法打开本地数据库");
+  }
+  SqliteRecordStore store(db);
+  sqlite3_busy_timeout(db, busy_timeout_ms);
+  if (!exec(db, std::string(schema_script).c_str())) return core::fail("数据库初始化失败");  // closes `db`
+  return store;
+}
+
+SqliteRecordStore::SqliteRecordStore(SqliteRecordStore&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+SqliteRecordStore& SqliteRecordStore::operator=(SqliteRecordStore&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+SqliteRecordStore::~SqliteRecordStore() { sqlite3_close_v2(db_); }
+
+core::Outcome<std::optional<StoredVault>> SqliteRecordStore::read() {
+  sqlite3_int64 count = 0;
+  {
+    Statement stmt(db_, "SELECT COUNT(*) FROM vault_meta");
+    if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW ||
+        sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER)
+      return core::fail("数据库元数据读取失败");
+    count = sqlite3_column_int64(stmt.get(), 0);
+  }
+  if (count == 0) return std::optional<StoredVault>();
+  if (count != 1) return core::fail("数据库包含重复库头");
+
+  StoredVault vault;
+  VaultMeta& meta = vault.meta;
+  std::string kdf_json;
+  {
+    Statement stmt(db_, "SELECT * FROM vault_meta");
+    if (!stmt.ok() || sqlite3_column_count(stmt.get()) < 8 || sqlite3_step(stmt.get()) != SQLITE_ROW)
+      return core::fail("数据库元数据损坏");
+    sqlite3_stmt* row = stmt.get();
+    if (!read_text(row, 0, meta.vaultId) || !read_u32(row, 1, meta.formatVersion) ||
+        !read_text(row, 2, meta.kdfName) || !read_text(row, 3, kdf_json) || !read_blob(row, 4, meta.salt) ||
+        !read_text(row, 5, meta.cipherSuite) || !read_blob(row, 6, meta.wrappedKey.nonce) ||
+        !read_blob(row, 7, meta.wrappedKey.ciphertext))
+      return core::fail("数据库元数据损坏");
+  }
+  auto params = crypto::parse_kdf_params(kdf_json);
+  if (!params) return core::fail("KDF 元数据损坏");
+  meta.kdfParams = *params;
+  meta.wrappedKey.id = "key";
+
+  Statement stmt(db_, "SELECT id, nonce, ciphertext FROM encrypted_records ORDER BY id");
+  if (!stmt.ok()) return core::fail("记录读取失败");
+  for (;;) {
+    int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return core::fail("记录损坏");
+    crypto::EncryptedRecord record;
+    if (!read_text(stmt.get(), 0, record.id) || !read_blob(stmt.get(), 1, record.nonce) ||
+        !read_blob(stmt.get(), 2, record.ciphertext))
+      return core::fail("记录损坏");
+    vault.records.push_back(std::move(record));
+  }
+  return std::optional<StoredVault>(std::move(vault));
+}
+
+core::Check SqliteRecordStore::write(const VaultMeta& meta, std::span<const crypto::EncryptedRecord> records) {
+  if (!exec(db_, "BEGIN DEFERRED")) return "无法启动存储事务";
+  core::Check failure = write_in_transaction(meta, records);
+  if (failure) {
+    // Every statement of the transaction is finalized by now, so the
+    // rollback cannot be held up by one still running. Its own result does
+    // not change the answer.
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+  }
+  return failure;
+}
+
+core::Check SqliteRecordStore::write_in_transaction(const VaultMeta& meta,
+                                                    std::span<const crypto::EncryptedRecord> records) {
+  if (!exec(db_, "DELETE FROM encrypted_records") || !exec(db_, "DELETE FROM vault_meta")) return "存储事务失败";
+
+  std::string kdf_json;
+  try {
+    kdf_json = crypto::to_json(meta.kdfParams);
+  } catch (const json::Error&) {
+    return "KDF 序列化失败";
+  }
+
+  {
+    Statement stmt(db_, "INSERT INTO vault_meta VALUES (?1,?2,?3,?4,?5,?6,?7,?8)");
+    sqlite3_stmt* s = stmt.get();
+    if (!stmt.ok() || !bind_text(s, 1, meta.vaultId) ||
+        sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(meta.formatVersion)) != SQLITE_OK ||
+        !bind_text(s, 3, meta.kdfName) || !bind_text(s, 4, kdf_json) || !bind_blob(s, 5, meta.salt) ||
+        !bind_text(s, 6, meta.cipherSuite) || !bind_blob(s, 7, meta.wrappedKey.nonce) ||
+        !bind_blob(s, 8, meta.wrappedKey.ciphertext) || sqlite3_step(s) != SQLITE_DONE)
+      return "库头写入失败";
+  }
+
+  {
+    Statement stmt(db_, "INSERT INTO encrypted_records VALUES (?1,?2,?3)");
+    if (!stmt.ok()) return "记录事务失败";
+    sqlite3_stmt* s = stmt.get();
+    for (const crypto::EncryptedRecord& record : records) {
+      bool ok = bind_text(s, 1, record.id) && bind_blob(s, 2, record.nonce) && bind_blob(s, 3, record.ciphertext) &&
+                sqlite3_step(s) == SQLITE_DONE;
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+      if (!ok) return "记录写入失败";
+    }
+  }
+
+  if (!exec(db_, "COMMIT")) return "存储提交失败";
+  return std::nullopt;
+}
+
+}  // namespace store

@@ -1,0 +1,89 @@
+// The page frame: vault screens until the vault is ready, then the sidebar,
+// the current page, the floating notices, the undo bar and the dialogs. Also
+// owns the window's keyboard handler and the background re-check triggers.
+
+import { useEffect } from 'react';
+import { RecordEditor } from '../editor/RecordEditor';
+import { GraphPage } from '../graph/GraphPage';
+import { SettingsPage } from '../settings/SettingsPage';
+import { HomePage } from '../views/HomePage';
+import { MemoryPage } from '../views/MemoryPage';
+import type { HostMode } from './api';
+import { InboxPage } from './inbox-slot';
+import { matchShortcut } from './keyboard';
+import { FloatingNotice, UndoBar } from './Notices';
+import { QuickCapture } from './QuickCapture';
+import { RECHECK_MS } from './shell';
+import { Sidebar } from './Sidebar';
+import type { PageName } from './state';
+import { useShell } from './use-shell';
+import { VaultScreen } from './VaultScreens';
+
+function CurrentPage({ page }: { page: PageName }) {
+  switch (page) {
+    case 'Home':
+      return <HomePage />;
+    case 'Memory':
+      return <MemoryPage />;
+    case 'Explore':
+      return <GraphPage />;
+    case 'Inbox':
+      return <InboxPage />;
+    case 'Settings':
+      return <SettingsPage />;
+  }
+}
+
+export function App({ host }: { host: HostMode }) {
+  const [state, shell] = useShell();
+
+  useEffect(() => {
+    void shell.startUp();
+    const recheck = () => void shell.recheck();
+    const timer = setInterval(recheck, RECHECK_MS);
+    window.addEventListener('focus', recheck);
+    window.addEventListener('online', recheck);
+    document.addEventListener('visibilitychange', recheck);
+    const onKey = (event: KeyboardEvent) => {
+      const action = matchShortcut(event, shell.get().app);
+      if (!action) return;
+      event.preventDefault();
+      if (action.kind === 'lock') void shell.lock();
+      else shell.openQuickCapture(action.mode);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener('focus', recheck);
+      window.removeEventListener('online', recheck);
+      document.removeEventListener('visibilitychange', recheck);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, [shell]);
+
+  const banner = host === 'preview' ? <p className="preview-banner">浏览器预览 · 刷新会清空数据</p> : null;
+
+  if (state.app !== 'ready') {
+    return (
+      <>
+        {banner}
+        <VaultScreen />
+      </>
+    );
+  }
+  return (
+    <div className="layout">
+      {banner}
+      <Sidebar />
+      <main className="main">
+        <div className="content">
+          <CurrentPage page={state.page} />
+        </div>
+      </main>
+      <FloatingNotice />
+      <UndoBar />
+      <QuickCapture />
+      {state.editorOpen && <RecordEditor key={state.editorKey} />}
+    </div>
+  );
+}
