@@ -1,6 +1,8 @@
 // Reading, validating and writing whole collections: 3 fields, 2 relations
 // and 1 event per entity. Prints the time per size, the growth from 5k to 20k
 // entities (linear growth is 4.0) and the peak resident memory.
+//
+//   bench_domain --benchmark_repetitions=5 --benchmark_min_time=1
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -114,17 +116,34 @@ void BM_Write(benchmark::State& state) {
 }
 BENCHMARK(BM_Write)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Importing a collection into itself: every record is found by id and
+// compared as a JSON value.
+void BM_MergeSelf(benchmark::State& state) {
+  const domain::Snapshot s = make_snapshot(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto merged = domain::Snapshot::merge(s, s);
+    if (!merged.ok()) {
+      state.SkipWithError(merged.message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(merged);
+  }
+}
+BENCHMARK(BM_MergeSelf)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Keeps the real time of each size to print the growth ratio.
 class GrowthReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
         times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
+  // The median over repetitions when there are several, else the one run.
   double time(const std::string& name) const {
-    auto it = times_.find(name);
+    auto it = times_.find(name + "_median");
+    if (it == times_.end()) it = times_.find(name);
     return it == times_.end() ? 0.0 : it->second;
   }
 

@@ -71,8 +71,20 @@ constexpr std::array<std::string_view, 18> credential_keys{
 
 // Lower-cases the key and keeps only alphabetic and numeric characters.
 std::string fold_key(std::string_view key) {
-  std::string lower = text::to_lower(key);
   std::string out;
+  bool ascii = true;
+  for (char c : key)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  if (ascii) {
+    // For ASCII the Unicode mapping and properties are the plain ones.
+    out.reserve(key.size());
+    for (char c : key) {
+      if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c - 'A' + 'a'));
+      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
+    }
+    return out;
+  }
+  std::string lower = text::to_lower(key);
   out.reserve(lower.size());
   for (std::size_t i = 0; i < lower.size();) {
     text::Scalar s = text::decode_at(lower, i);
@@ -159,9 +171,12 @@ class Validator {
     if (one_of(std::string_view(fold_key(f.key)), credential_keys)) return "凭据请保存在 Vaultwarden；Varnel 仅接受引用";
     if (!value_fits(f)) return "字段类型与值不一致";
     if (!form::writable(f.value)) return "字段无法序列化";
-    std::string written = json::write_compact(f.value);
-    if (written.size() > kMaxValue) return "字段内容过长";
-    if (auto m = reject_credential(written)) return m;
+    // One buffer for every value: the check writes each value once.
+    written_.clear();
+    json::Writer w(written_);
+    w.value(f.value);
+    if (written_.size() > kMaxValue) return "字段内容过长";
+    if (auto m = reject_credential(written_)) return m;
     if (f.sourceOfTruth) {
       const SourceOfTruth& src = *f.sourceOfTruth;
       if (!one_of(src.kind, source_kinds)) return "无效数据来源";
@@ -216,6 +231,7 @@ class Validator {
   }
 
   const Snapshot& s_;
+  std::string written_;
   FlatSet<std::string_view> ids_;
   FlatSet<std::string_view> entity_ids_;
   FlatSet<RelationKey, RelationKeyHash> triples_;

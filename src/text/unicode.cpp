@@ -11,7 +11,10 @@
 
 namespace text {
 
-bool is_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
+bool is_white_space(char32_t cp) {
+  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
+}
 
 bool is_alphabetic(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
 
@@ -33,13 +36,16 @@ std::string_view trim(std::string_view utf8) {
     if (!s.well_formed || !is_white_space(s.code_point)) break;
     begin += s.length;
   }
-  // Walk forward once more to find the end of the last non-space character;
-  // decoding backwards through possibly ill-formed bytes is not worth it.
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < utf8.size();) {
-    const Scalar s = decode_at(utf8, i);
-    i += s.length;
-    if (!s.well_formed || !is_white_space(s.code_point)) end = i;
+  // From the end, step back over continuation bytes to the lead byte of the
+  // last character. A lead byte always starts a new character in forward
+  // decoding too, so this agrees with reading the text from the start.
+  std::size_t end = utf8.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+    const Scalar s = decode_at(utf8, start);
+    if (!s.well_formed || start + s.length != end || !is_white_space(s.code_point)) break;
+    end = start;
   }
   return utf8.substr(begin, end - begin);
 }

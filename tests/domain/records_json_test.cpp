@@ -185,6 +185,9 @@ TEST(RecordValues, FieldValueKeepsLastOfRepeatedKeysAndSortsThem) {
   EXPECT_TRUE(a[3].is_double());
   EXPECT_TRUE(a[4].is_unsigned());
   EXPECT_NE(write_compact(*g).find("[1,1.0,-1,"), std::string::npos);
+
+  // A number beyond the range of a double refuses the record.
+  EXPECT_FALSE(read_field(std::string_view(R"({"id":"f","entityId":"e","key":"k","valueType":"number","value":1e400})")));
 }
 
 TEST(RecordWriters, LeftOutMembers) {

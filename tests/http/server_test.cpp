@@ -319,9 +319,9 @@ TEST(Server, FaultInsideACommand) {
     return json::Value(true);
   });
   ASSERT_TRUE(started.ok());
-  RawResponse broken = exchange(started->port, request("POST", "/api/invoke", host + bearer, "fault"));
+  RawResponse broken = http_test::exchange(started->port, request("POST", "/api/invoke", host + bearer, "fault"));
   EXPECT_EQ(broken.status, 0);
-  RawResponse next = exchange(started->port, request("POST", "/api/invoke", host + bearer, "fine"));
+  RawResponse next = http_test::exchange(started->port, request("POST", "/api/invoke", host + bearer, "fine"));
   EXPECT_EQ(next.status, 200);
   EXPECT_EQ(next.body, "true");
 }

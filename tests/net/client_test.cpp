@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/proxy.h"
+#include "net/root_certificates.h"
 #include "support/fake_server.h"
 #include "url/url.h"
 
@@ -323,6 +324,17 @@ TEST(NetClient, SendsToTheParsedUrl) {
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].target, "/@corvanta.invalid:1/x");
+}
+
+TEST(NetClient, CarriesTheSystemRootCertificates) {
+  std::string_view pem = net::root_certificates();
+  std::size_t count = 0;
+  for (std::size_t at = pem.find("-----BEGIN CERTIFICATE-----"); at != std::string_view::npos;
+       at = pem.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+    ++count;
+  }
+  EXPECT_GT(count, 50u);
+  EXPECT_TRUE(pem.ends_with("-----END CERTIFICATE-----\n"));
 }
 
 TEST(NetClient, RefusesASelfSignedCertificate) {

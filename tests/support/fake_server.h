@@ -74,19 +74,19 @@ class FakeServer {
     char pattern[] = "/tmp/corvanta-fake-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
-    write_file(dir_ / "script.json", script_json);
-    write_file(dir_ / "log.jsonl", "");
-
-    const char* source = std::getenv("CORVANTA_SOURCE_DIR");
-    if (!source) throw std::runtime_error("CORVANTA_SOURCE_DIR is not set");
-    std::string program = std::string(source) + "/tests/support/fake_http_server.py";
-    std::vector<std::string> args = {"/usr/bin/python3", program, "--script", (dir_ / "script.json").string(),
-                                     "--log", (dir_ / "log.jsonl").string()};
-    if (options.tls) {
-      make_certificate();
-      args.insert(args.end(), {"--cert", (dir_ / "cert.pem").string(), "--key", (dir_ / "key.pem").string()});
-    }
     try {
+      write_file(dir_ / "script.json", script_json);
+      write_file(dir_ / "log.jsonl", "");
+
+      const char* source = std::getenv("CORVANTA_SOURCE_DIR");
+      if (!source) throw std::runtime_error("CORVANTA_SOURCE_DIR is not set");
+      std::string program = std::string(source) + "/tests/support/fake_http_server.py";
+      std::vector<std::string> args = {"/usr/bin/python3", program, "--script", (dir_ / "script.json").string(),
+                                       "--log", (dir_ / "log.jsonl").string()};
+      if (options.tls) {
+        make_certificate();
+        args.insert(args.end(), {"--cert", (dir_ / "cert.pem").string(), "--key", (dir_ / "key.pem").string()});
+      }
       start(args);
     } catch (...) {
       stop();

@@ -21,6 +21,8 @@ TEST(Unicode, TrimRemovesWhiteSpaceOfEveryKindAtBothEnds) {
       {"", ""},
       {" \u3000 ", ""},
       {"\xFF ", "\xFF"},  // an ill-formed byte is not white space
+      {" x\xE3\x80 \u3000", "x\xE3\x80"},
+      {"\x80\x80\x80\u3000", "\x80\x80\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(text::trim(c.input), c.trimmed) << c.input;
 }

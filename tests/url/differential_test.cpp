@@ -45,18 +45,33 @@ View view_of(const url::Url& u) {
               u.origin()};
 }
 
-// Inputs on which the reference implementation legitimately differs from
-// this parser; url_test.cpp pins down our own results for them.
+// Inputs (with "\n" and the base when there is one) on which the
+// reference implementation departs from the Standard or from current
+// UTS #46; url_test.cpp pins down our own results for them.
 const std::set<std::string> kKnownDifferences = {
-    // The reference's IDNA code lets labels that start with a digit through
-    // in a domain with right-to-left labels; ICU's UTS #46 applies the first
-    // rule of RFC 5893 (an RTL or LTR label must start with a letter of its
-    // direction) and refuses them.
+    // Bidi rule (RFC 5893, applied by UTS #46 CheckBidi): in a domain with
+    // right-to-left text every label must start with a letter of its
+    // direction, and a left-to-right label may hold no right-to-left
+    // letter. ICU applies it; the reference lets these labels through.
     "http://\u0661\u0662.com/",
     "http://1.\u0645\u062b\u0627\u0644/",
-    // For a non-special URL whose path ".." empties, the reference drops the
-    // empty segment that the Standard's path state appends ("foo://a/").
+    "http://a\u0645/",
+    // An "xn--" label whose Punycode decodes to plain ASCII is an error in
+    // UTS #46 (ICU refuses it); the reference accepts it.
+    "http://xn--xn--/",
+    "http://xn--80a-/",
+    // When ".." empties the path of a non-special URL, the Standard's path
+    // state still appends an empty segment ("foo://a/"); the reference
+    // drops it.
     "foo://a/..",
+    "foo:/..",
+    "foo:///..",
+    // A relative reference against a base with an opaque path fails unless
+    // it is only a fragment; the reference resolves "a#b" to "mailto:x/a#b".
+    "a#b\nmailto:x",
+    // Shortening a file URL's path keeps only a real drive letter ("C:"),
+    // not "C:]", which the reference keeps.
+    "file:C:]\\..",
 };
 
 TEST(UrlDifferential, MatchesExpectedResults) {
@@ -75,7 +90,7 @@ TEST(UrlDifferential, MatchesExpectedResults) {
       base = url::parse(base_text->as_string());
       ASSERT_TRUE(base) << "base does not parse: " << base_text->as_string();
     }
-    if (kKnownDifferences.count(input)) continue;
+    if (kKnownDifferences.count(base_text ? input + "\n" + base_text->as_string() : input)) continue;
     const std::string where = "line " + std::to_string(c.find("line")->as_unsigned()) + ": " + input;
     const auto parsed = url::parse(input, base ? &*base : nullptr);
     if (c.find("failure")) {

@@ -99,11 +99,22 @@ TEST(UrlHost, RightToLeftDomainsFollowTheBidiRule) {
   // their direction; ICU's UTS #46 processing refuses the others.
   EXPECT_FALSE(url::parse("http://\u0661\u0662.com/"));
   EXPECT_FALSE(url::parse("http://1.\u0645\u062B\u0627\u0644/"));
+  EXPECT_FALSE(url::parse("http://a\u0645/"));
   EXPECT_EQ(must_parse("http://\u0645\u062B\u0627\u0644.\u0625\u062E\u062A\u0628\u0627\u0631/").host_text(),
             "xn--mgbh0fb.xn--kgbechtv");
 }
 
+TEST(UrlHost, PunycodeLabelsMustDecodeToNonAscii) {
+  EXPECT_FALSE(url::parse("http://xn--xn--/"));
+  EXPECT_FALSE(url::parse("http://xn--80a-/"));
+  EXPECT_EQ(must_parse("http://XN--MNCHEN-3YA.de/").host_text(), "xn--mnchen-3ya.de");
+}
+
 TEST(UrlPath, DotSegmentsOfNonSpecialUrlsLeaveAnEmptySegment) {
+  EXPECT_EQ(must_parse("foo:/..").href(), "foo:/");
+  EXPECT_EQ(must_parse("foo:///..").href(), "foo:///");
+  EXPECT_EQ(must_parse("file:C:]\\..").href(), "file:///");
+  EXPECT_EQ(must_parse("file:///C:/..").href(), "file:///C:/");
   EXPECT_EQ(must_parse("foo://a/..").href(), "foo://a/");
   EXPECT_EQ(must_parse("foo://a/b/..").href(), "foo://a/");
   EXPECT_EQ(must_parse("foo://a/%2E%2e").path, std::vector<std::string>{""});
@@ -140,6 +151,7 @@ TEST(UrlParse, RelativeReferencesAgainstABase) {
   EXPECT_FALSE(url::parse("d"));
   const url::Url opaque = must_parse("mailto:x");
   EXPECT_FALSE(url::parse("d", &opaque));
+  EXPECT_FALSE(url::parse("d#f", &opaque));
   EXPECT_EQ(must_parse("#f", &opaque).href(), "mailto:x#f");
 }
 

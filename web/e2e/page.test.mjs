@@ -43,6 +43,12 @@ describe('the page in a browser', { skip }, () => {
     return page;
   }
 
+  /** Waits for the ready page and for its start-up commands to finish. */
+  async function home(page) {
+    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await page.waitForLoadState('networkidle');
+  }
+
   async function shot(page, name) {
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/${name}.png`, fullPage: false });
   }
@@ -76,7 +82,7 @@ describe('the page in a browser', { skip }, () => {
 
   it('edits a record by hand and shows it in the memory detail', async () => {
     const page = await openPage();
-    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await home(page);
     await page.getByRole('button', { name: '＋ 手动记录' }).click();
     const editor = page.getByRole('dialog', { name: '新建记录' });
     await editor.getByLabel('名称').fill('Saily 美国号码');
@@ -112,7 +118,7 @@ describe('the page in a browser', { skip }, () => {
 
   it('draws the relation graph around a record', async () => {
     const page = await openPage();
-    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await home(page);
     // A second record linked to the first.
     await page.getByRole('button', { name: '＋ 手动记录' }).click();
     const editor = page.getByRole('dialog', { name: '新建记录' });
@@ -132,7 +138,7 @@ describe('the page in a browser', { skip }, () => {
 
   it('settings: idle lock and model check', async () => {
     const page = await openPage();
-    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await home(page);
     await page.getByRole('button', { name: '设置' }).click();
     await page.getByLabel('自动锁定').selectOption('60');
     await page.getByRole('status').filter({ hasText: '已保存' }).waitFor();
@@ -148,7 +154,7 @@ describe('the page in a browser', { skip }, () => {
 
   it('stores a capture and keeps it when the model fails', async () => {
     const page = await openPage();
-    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await home(page);
     await page.getByRole('button', { name: '一项订阅' }).click();
     await page.getByRole('button', { name: '整理预览' }).click();
     await page.getByRole('alert').filter({ hasText: '原文已保留在待确认区。' }).waitFor();
@@ -159,7 +165,7 @@ describe('the page in a browser', { skip }, () => {
 
   it('locks by keyboard; shortcuts then ask to unlock first', async () => {
     const page = await openPage();
-    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await home(page);
     await page.keyboard.press('Control+Shift+KeyL');
     await page.getByRole('heading', { name: '解锁记忆库' }).waitFor();
     await page.keyboard.press('Control+KeyK');
@@ -168,7 +174,10 @@ describe('the page in a browser', { skip }, () => {
     await page.getByRole('alert').filter({ hasText: '先解锁记忆库，再使用快捷键记录。' }).waitFor();
     await page.getByLabel('主密码').fill('correct horse battery');
     await page.getByRole('button', { name: '解锁' }).click();
-    await page.getByRole('heading', { name: '随手记' }).waitFor();
+    await home(page);
+    console.log('BTN', await page.evaluate(() => [...document.querySelectorAll('button')].map((b) => b.textContent + (b.disabled ? '(d)' : '')).join('|')));
+    await page.waitForTimeout(3000);
+    console.log('BTN2', await page.evaluate(() => [...document.querySelectorAll('button')].map((b) => b.textContent + (b.disabled ? '(d)' : '')).join('|')), server.vault.calls.slice(-8).map((c) => c.command).join(','));
     await page.keyboard.press('Control+KeyK');
     await page.getByRole('dialog', { name: '随手记下一件事' }).waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'quick-capture');

@@ -17,11 +17,17 @@ export function reconcile(value: unknown, snapshot: Snapshot, text: string): Out
   const visible = snapshot.entities.filter(isVisible);
   const visibleById = new Map(visible.map((entity) => [entity.id, entity]));
   const resolved = new Map<string, string>();
+  const byNameKey = new Map<string, Entity[]>();
+  for (const entity of visible) {
+    const key = nameKey(entity.name);
+    const same = byNameKey.get(key);
+    if (same) same.push(entity);
+    else byNameKey.set(key, [entity]);
+  }
 
   const stillNew: ProposedEntity[] = [];
   for (const item of proposal.entitiesToCreate) {
-    const key = nameKey(item.name);
-    const matches = visible.filter((entity) => nameKey(entity.name) === key && reducedType(entity.category) === item.type);
+    const matches = (byNameKey.get(nameKey(item.name)) ?? []).filter((entity) => reducedType(entity.category) === item.type);
     const [match] = matches;
     if (matches.length === 1 && match) {
       if (proposal.entitiesToUpdate.some((update) => update.id === match.id)) {

@@ -1,0 +1,63 @@
+// Command request bodies: the envelope reader, the argument reader on
+// whatever arguments it gives, and the reply envelope written back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "commands/arg.h"
+#include "commands/envelope.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A refusal must name the key and nothing else.
+template <class T>
+void check_refusal(const core::Outcome<T>& got, std::string_view key) {
+  if (!got.ok()) require(got.message() == commands::invalid_argument(key));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view body(reinterpret_cast<const char*>(data), size);
+  auto envelope = commands::read_envelope(body);
+  if (!envelope) {
+    require(envelope.message() == "请求格式无效" || envelope.message() == "命令缺失");
+    return 0;
+  }
+  const json::Value& args = envelope->args;
+
+  // Every member of the arguments, and a key that is absent.
+  std::vector<std::string> keys = {"", "password", "minutes"};
+  if (args.is_object()) {
+    for (const json::Member& m : args.as_object()) keys.push_back(m.key);
+  }
+  for (const std::string& key : keys) {
+    const json::Value* member = commands::member(args, key);
+    auto text = commands::arg<std::string>(args, key);
+    check_refusal(text, key);
+    require(text.ok() == (member != nullptr && member->is_string()));
+    auto flag = commands::arg<bool>(args, key);
+    check_refusal(flag, key);
+    require(flag.ok() == (member != nullptr && member->is_bool()));
+    auto minutes = commands::arg<std::uint32_t>(args, key);
+    check_refusal(minutes, key);
+    if (minutes.ok()) require(member->is_unsigned() && member->as_unsigned() == minutes.value());
+    auto texts = commands::arg_record(args, key, [](json::Reader& r) { return r.strings(); });
+    check_refusal(texts, key);
+  }
+
+  // The reply envelope reads back as the same value.
+  json::Value reply = commands::reply(core::Outcome<json::Value>(args));
+  std::string text = json::write_compact(reply);
+  auto again = json::parse(text);
+  require(again.has_value() && *again == reply);
+  return 0;
+}

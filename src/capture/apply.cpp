@@ -1,0 +1,230 @@
+// Proposal application: the one place where a proposal becomes changes of
+// the collection.
+
+#include "capture/apply.h"
+
+#include <array>
+#include <deque>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "capture/intent.h"
+#include "capture/patch.h"
+#include "capture/records/checks.h"
+#include "capture/removals.h"
+#include "domain/ids.h"
+
+namespace capture {
+
+namespace {
+
+constexpr std::size_t kMaxEntitiesToCreate = 20;
+constexpr std::size_t kMaxEntitiesToUpdate = 20;
+constexpr std::size_t kMaxRelationsToCreate = 50;
+constexpr std::size_t kMaxEventsToCreate = 30;
+constexpr std::size_t kMaxUncertainty = 30;
+constexpr std::size_t kMaxEntitiesToDelete = 20;
+constexpr std::size_t kMaxRelationsToDelete = 50;
+constexpr std::size_t kMaxEventsToDelete = 30;
+constexpr std::size_t kMaxRef = 200;
+
+constexpr const char* kSameNameAndType = "同名同类实体已存在，请重新解析或修改名称";
+constexpr const char* kBadUpdate = "重复或无效实体更新";
+constexpr const char* kBadRelation = "重复或无效关系";
+
+constexpr std::array<std::string_view, 20> kRelationTypes{
+    "USES",       "OWNS",        "MANAGES",    "MANAGED_BY",   "OWNS_ADDRESS", "RECOVERS_WITH",   "REGISTERED_WITH",
+    "AUTHENTICATES_WITH", "HOSTS", "HOSTED_ON", "PAID_BY",     "DEPENDS_ON",   "CONNECTED_VIA",   "EXPOSED_AT",
+    "SOURCE_IN",  "DEPLOYED_ON", "BILLED_FOR", "ISSUED_BY",    "STORED_IN",    "RELATED_TO"};
+
+constexpr std::array<std::string_view, 5> kProposalEventTypes{"EXPIRY", "RENEWAL", "REVIEW", "REMINDER",
+                                                              "CANCELLATION"};
+
+template <std::size_t N>
+bool one_of(std::string_view word, const std::array<std::string_view, N>& words) {
+  for (std::string_view w : words)
+    if (w == word) return true;
+  return false;
+}
+
+bool over_limits(const Proposal& p) {
+  return p.entitiesToCreate.size() > kMaxEntitiesToCreate || p.entitiesToUpdate.size() > kMaxEntitiesToUpdate ||
+         p.relationsToCreate.size() > kMaxRelationsToCreate || p.eventsToCreate.size() > kMaxEventsToCreate ||
+         p.uncertainty.size() > kMaxUncertainty || p.entitiesToDelete.size() > kMaxEntitiesToDelete ||
+         p.relationsToDelete.size() > kMaxRelationsToDelete || p.eventsToDelete.size() > kMaxEventsToDelete;
+}
+
+bool nothing_to_save(const Proposal& p) {
+  return p.entitiesToCreate.empty() && p.entitiesToUpdate.empty() && p.relationsToCreate.empty() &&
+         p.eventsToCreate.empty() && p.entitiesToDelete.empty() && p.relationsToDelete.empty() &&
+         p.eventsToDelete.empty();
+}
+
+// The canonical types of the existing entities under each folded name.
+using NameTypes = std::unordered_map<std::string, std::vector<std::string_view>>;
+
+NameTypes existing_name_types(const domain::Snapshot& snapshot) {
+  NameTypes out;
+  out.reserve(snapshot.entities.size());
+  for (const domain::Entity& e : snapshot.entities) out[fold_name(e.name)].push_back(canonical_type(e.category));
+  return out;
+}
+
+}  // namespace
+
+core::Outcome<Application> apply_proposal(const domain::Snapshot& snapshot, const Capture& capture,
+                                          const Proposal& proposal) {
+  if (over_limits(proposal)) return core::fail("提案过大，请拆分输入");
+  if (nothing_to_save(proposal)) return core::fail("提案没有可保存的记忆");
+  const std::string& text = capture.rawText;
+
+  domain::Snapshot work = domain::Snapshot::clone(snapshot);
+
+  core::Outcome<RemovalTargets> removal = validate_removals(snapshot, text, proposal);
+  if (!removal) return removal.failure();
+  const RemovalTargets& targets = *removal;
+
+  if (!targets.entity_ids.empty()) domain::drop_entities_by_id(work.entities, targets.entity_ids);
+  if (!targets.relation_ids.empty())
+    std::erase_if(work.relations, [&](const domain::Relation& r) { return targets.relation_ids.contains(r.id); });
+  if (!targets.event_ids.empty())
+    std::erase_if(work.events, [&](const domain::Event& e) { return targets.event_ids.contains(e.id); });
+
+  // Reference texts to entity ids: visible entities that stay, by their id,
+  // and the entities this proposal creates, by their `ref`.
+  std::unordered_map<std::string_view, std::string_view> refs;
+  refs.reserve(snapshot.entities.size() + proposal.entitiesToCreate.size());
+  for (const domain::Entity& e : snapshot.entities)
+    if (e.privacy != "SECRET" && !targets.entity_ids.contains(e.id)) refs.emplace(e.id, e.id);
+  std::deque<std::string> new_ids;  // stable storage for the views in `refs`
+
+  std::set<std::string> affected(targets.entity_ids.begin(), targets.entity_ids.end());
+  for (const domain::Relation& r : snapshot.relations)
+    if (targets.relation_ids.contains(r.id)) {
+      affected.insert(r.sourceId);
+      affected.insert(r.targetId);
+    }
+  for (const domain::Event& e : snapshot.events)
+    if (targets.event_ids.contains(e.id)) affected.insert(e.entityId);
+
+  const std::string now = domain::now();
+
+  std::optional<NameTypes> existing;
+  std::set<std::pair<std::string, std::string>> creation_keys;
+  for (const ProposedEntity& item : proposal.entitiesToCreate) {
+    if (!item.ref) return core::fail("新实体缺少 ref");
+    if (auto m = nonempty(*item.ref, kMaxRef)) return core::fail(*m);
+    if (item.id || item.expectedUpdatedAt || refs.contains(*item.ref)) return core::fail("新实体引用无效或重复");
+    std::string folded = fold_name(item.name);
+    if (!creation_keys.emplace(folded, item.type).second) return core::fail(kSameNameAndType);
+    if (!existing) existing = existing_name_types(snapshot);
+    if (auto it = existing->find(folded); it != existing->end())
+      for (std::string_view type : it->second)
+        if (type == item.type) return core::fail(kSameNameAndType);
+
+    const std::string& id = new_ids.emplace_back(domain::id());
+    refs.emplace(*item.ref, id);
+    affected.insert(id);
+
+    domain::Entity entity;
+    entity.id = id;
+    entity.name = item.name;
+    entity.templateId = type_template(item.type);
+    entity.category = item.type;
+    entity.status = item.status;
+    entity.privacy = "PRIVATE";
+    entity.createdAt = now;
+    entity.updatedAt = now;
+    if (auto m = patch_entity(entity, item, text)) return core::fail(*m);
+    work.entities.push_back(std::move(entity));
+  }
+
+  std::set<std::string_view> update_ids;
+  for (const ProposedEntity& item : proposal.entitiesToUpdate) {
+    if (!item.id) return core::fail("更新缺少实体 ID");
+    if (item.ref) return core::fail(kBadUpdate);
+    if (!update_ids.insert(*item.id).second) return core::fail(kBadUpdate);
+    domain::Entity* entity = nullptr;
+    for (domain::Entity& e : work.entities)
+      if (e.id == *item.id && e.privacy != "SECRET") {
+        entity = &e;
+        break;
+      }
+    if (!entity) return core::fail("更新实体不存在");
+    if (!item.expectedUpdatedAt || *item.expectedUpdatedAt != entity->updatedAt)
+      return core::fail("记忆已变化，请重新解析后确认");
+    if (auto m = patch_entity(*entity, item, text)) return core::fail(*m);
+    entity->updatedAt = now;
+    affected.insert(*item.id);
+  }
+
+  std::set<std::array<std::string_view, 3>> relation_keys;
+  for (const ProposedRelation& item : proposal.relationsToCreate) {
+    if (auto m = evidence(item.evidence, text)) return core::fail(*m);
+    auto from = refs.find(item.from);
+    if (from == refs.end()) return core::fail("关系起点不存在");
+    auto to = refs.find(item.to);
+    if (to == refs.end()) return core::fail("关系终点不存在");
+    const std::string_view source = from->second;
+    const std::string_view target = to->second;
+    if (!relation_keys.insert({source, std::string_view(item.type), target}).second) return core::fail(kBadRelation);
+    if (source == target) return core::fail(kBadRelation);
+    if (!one_of(item.type, kRelationTypes)) return core::fail(kBadRelation);
+    bool exists = false;
+    for (const domain::Relation& r : work.relations)
+      if (r.sourceId == source && r.targetId == target && r.type == item.type) {
+        exists = true;
+        break;
+      }
+    if (!exists) {
+      domain::Relation relation;
+      relation.id = domain::id();
+      relation.sourceId = std::string(source);
+      relation.type = item.type;
+      relation.targetId = std::string(target);
+      relation.note = item.note;
+      relation.privacy = "PRIVATE";
+      relation.createdAt = now;
+      work.relations.push_back(std::move(relation));
+    }
+    affected.insert(std::string(source));
+    affected.insert(std::string(target));
+  }
+
+  for (const ProposedEvent& item : proposal.eventsToCreate) {
+    if (auto m = evidence(item.evidence, text)) return core::fail(*m);
+    if (!one_of(item.type, kProposalEventTypes)) return core::fail("未知提案事件类型");
+    if (auto m = event_date(item.dueAt, item.precision)) return core::fail(*m);
+    auto owner = refs.find(item.entityRef);
+    if (owner == refs.end()) return core::fail("事件实体不存在");
+    const std::string_view entity_id = owner->second;
+    bool exists = false;
+    for (const domain::Event& e : work.events)
+      if (e.entityId == entity_id && e.type == item.type && e.dueAt.value_or("") == item.dueAt && e.policy &&
+          *e.policy == item.policy) {
+        exists = true;
+        break;
+      }
+    if (!exists) {
+      domain::Event event;
+      event.id = domain::id();
+      event.entityId = std::string(entity_id);
+      event.type = item.type;
+      if (!item.dueAt.empty()) event.dueAt = item.dueAt;
+      if (item.precision != "unknown") event.duePrecision = item.precision;
+      event.policy = item.policy;
+      event.status = item.precision == "unknown" ? "UNKNOWN" : "UPCOMING";
+      event.note = item.note;
+      work.events.push_back(std::move(event));
+    }
+    affected.insert(std::string(entity_id));
+  }
+
+  if (auto m = domain::Snapshot::validate(work)) return core::fail(*m);
+
+  return Application{std::move(work), std::vector<std::string>(affected.begin(), affected.end())};
+}
+
+}  // namespace capture

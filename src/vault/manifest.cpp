@@ -1,0 +1,82 @@
+#include "vault/manifest.h"
+
+#include <array>
+
+#include "crypto/hash.h"
+#include "domain/record_form.h"
+
+namespace vault {
+namespace {
+
+constexpr std::array<std::string_view, 2> keys{"revision", "recordHashes"};
+
+RecordHash read_pair(json::Reader& r) {
+  r.begin_array();
+  if (!r.next_element()) throw json::Error("manifest: pair without id");
+  std::string id = r.string();
+  if (!r.next_element()) throw json::Error("manifest: pair without hash");
+  std::string hash = r.string();
+  if (r.next_element()) throw json::Error("manifest: pair of more than two");
+  return {std::move(id), std::move(hash)};
+}
+
+std::size_t decimal_digits(std::uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string record_hash(const crypto::EncryptedRecord& record) {
+  crypto::Sha256 hash;
+  hash.update(record.nonce).update(record.ciphertext);
+  crypto::Sha256Digest digest = hash.finish();
+  return crypto::to_hex(digest);
+}
+
+Manifest read_manifest(json::Reader& r) {
+  Manifest m;
+  domain::form::read(r, keys, domain::form::Met<2>().set(), keys.size(), [&](std::size_t index) {
+    if (index == 0) {
+      m.revision = r.u64();
+    } else {
+      m.recordHashes = domain::form::list(r, read_pair);
+    }
+  });
+  return m;
+}
+
+std::optional<Manifest> read_manifest(std::string_view bytes) {
+  return json::read_document(bytes, [](json::Reader& r) { return read_manifest(r); });
+}
+
+void write(json::Writer& w, const Manifest& m) {
+  w.begin_object();
+  w.key("revision");
+  w.u64(m.revision);
+  w.key("recordHashes");
+  w.begin_array();
+  for (const auto& [id, hash] : m.recordHashes) {
+    w.begin_array();
+    w.string(id);
+    w.string(hash);
+    w.end_array();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+std::size_t compact_size(const Manifest& m) {
+  // {"revision":N,"recordHashes":[…]} with ["id","hash"] pairs separated by
+  // commas. Ids and hashes need no escaping in practice; a longer text only
+  // makes the buffer grow.
+  std::size_t n = 31 + decimal_digits(m.revision);
+  for (const auto& [id, hash] : m.recordHashes) n += id.size() + hash.size() + 8;
+  return n;
+}
+
+}  // namespace vault

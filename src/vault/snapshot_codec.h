@@ -1,0 +1,47 @@
+#pragma once
+// Sealing a whole collection into a list of records and opening it again.
+//
+// Every record of the collection is sealed in its own envelope under a new
+// random storage id, with the associated data
+// "tovik-varnel:record:v1:" + vault id + ":" + storage id; the manifest is
+// sealed last under the id "manifest" and lists the hash of every other
+// record. Opening checks the list's limits, its ids and the manifest before
+// any record of the collection is opened, then validates the whole result.
+// Plaintexts are wiped on every path. Pure functions of their arguments
+// (apart from the random ids and nonces).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/outcome.h"
+#include "crypto/encrypted_record.h"
+#include "crypto/secret.h"
+#include "domain/snapshot.h"
+
+namespace vault {
+
+inline constexpr std::string_view manifest_id = "manifest";
+inline constexpr std::size_t max_records = 260002;
+inline constexpr std::size_t max_ciphertext_bytes = 67108864;  // 64 MiB
+inline constexpr std::size_t max_storage_id_bytes = 100;
+
+// "tovik-varnel:record:v1:" + vault id + ":" + id.
+std::string record_aad(std::string_view vault_id, std::string_view id);
+
+// The sealed records in the order entities, relations, events, captures,
+// proposal records, model settings, login record, then the manifest. The
+// revision is sealed as given.
+core::Outcome<std::vector<crypto::EncryptedRecord>> encode_snapshot(const crypto::Key& data_key,
+                                                                    std::string_view vault_id,
+                                                                    const domain::Snapshot& snapshot);
+
+// The checked collection, its lists in the order of the given records and
+// its revision that of the manifest.
+core::Outcome<domain::Snapshot> decode_snapshot(const crypto::Key& data_key, std::string_view vault_id,
+                                                std::span<const crypto::EncryptedRecord> records);
+
+}  // namespace vault

@@ -1,0 +1,273 @@
+// Runs the corvanta program with given environments and checks its standard
+// output, standard error and exit status.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "http/raw_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  // Exit status; nothing when the program was still running after its
+  // start line (it is then killed).
+  std::optional<int> status;
+};
+
+std::string program() {
+  const char* dir = std::getenv("CORVANTA_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/corvanta";
+}
+
+std::string drain(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+// Starts the program in `cwd` with exactly `env`; waits for its first line
+// on standard output or its end. `while_running` is called while a started
+// program still runs.
+ProgramRun run(const std::vector<std::string>& env, const fs::path& cwd,
+        const std::function<void()>& while_running = {}) {
+  int out_pipe[2], err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::string path = program();
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  std::string ignored = "--ignored-argument";
+  char* argv[] = {path.data(), ignored.data(), nullptr};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::execve(path.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+
+  ProgramRun r;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool ended = false;
+  while (r.out.find('\n') == std::string::npos) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    pollfd p{out_pipe[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+    char buf[4096];
+    ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    r.out.append(buf, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  if (!ended && ::waitpid(pid, &status, WNOHANG) == 0) {
+    // Still serving after its start line.
+    if (while_running) while_running();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  } else {
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  }
+  r.out += drain(out_pipe[0]);
+  r.err = drain(err_pipe[0]);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  return r;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("corvanta-program-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+const std::string token40 = "tok-0123456789abcdef0123456789abcdef0123";
+
+TEST_F(Program, StartsAndPrintsItsLine) {
+  const fs::path home = root_ / "home";
+  const std::string hex_line = "http://localhost:5011/#access=[0-9a-f]{64}\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> env;
+    std::string line;     // a regular expression
+    fs::path data_dir;    // created by the start
+  };
+  const std::vector<Case> cases = {
+      {"only HOME", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0"}, hex_line,
+       home / ".local/share/corvanta"},
+      {"data dir as given", {"HOME=" + home.string(), "CORVANTA_DATA_DIR=" + (root_ / "d1/deep").string(),
+                             "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line, root_ / "d1/deep"},
+      {"XDG data home", {"HOME=" + home.string(), "XDG_DATA_HOME=" + (root_ / "xdg").string(),
+                         "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line, root_ / "xdg/corvanta"},
+      {"empty XDG data home is the working directory", {"HOME=" + home.string(), "XDG_DATA_HOME=",
+                                                       "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line, root_ / "work/corvanta"},
+      {"data dir not UTF-8 counts as unset", {"HOME=" + home.string(), "CORVANTA_DATA_DIR=\xff\xfe",
+                                              "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line, home / ".local/share/corvanta"},
+      {"given token on loopback is printed", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
+                                              "CORVANTA_ACCESS_TOKEN=" + token40},
+       "http://localhost:5011/#access=" + token40 + "\n", home / ".local/share/corvanta"},
+      {"token with characters to encode", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
+                                           "CORVANTA_ACCESS_TOKEN=abc+def&ghi#jkl mno=0123456789abcdefgh"},
+       "http://localhost:5011/#access=abc%2Bdef%26ghi%23jkl%20mno%3D0123456789abcdefgh\n",
+       home / ".local/share/corvanta"},
+      {"origin with trailing slash", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
+                                      "CORVANTA_ORIGIN=http://localhost:5011/"},
+       "http://localhost:5011//#access=[0-9a-f]{64}\n", home / ".local/share/corvanta"},
+      {"remote listen address with a token", {"HOME=" + home.string(), "CORVANTA_BIND=localhost:0",
+                                              "CORVANTA_ACCESS_TOKEN=" + token40},
+       "Corvanta listening on localhost:0\n", home / ".local/share/corvanta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "home");
+    ProgramRun r = run(c.env, root_ / "work");
+    EXPECT_EQ(r.status, std::nullopt) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(c.line))) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(mode_of(c.data_dir), 0700u) << c.data_dir;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "work" / "\xff\xfe"));
+}
+
+TEST_F(Program, Failures) {
+  const fs::path home = root_ / "home";
+  std::ofstream(root_ / "file") << "x";
+  // A port that is taken.
+  int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(busy, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::string busy_bind = "CORVANTA_BIND=127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+  const std::string h = "HOME=" + home.string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> env;
+    std::string err;        // exact; empty: any non-empty message
+    bool data_dir_created;  // home/.local/share/corvanta
+  };
+  const std::vector<Case> cases = {
+      {"no data directory variable", {"CORVANTA_BIND=127.0.0.1:0"}, "", false},
+      {"data directory cannot be created", {h, "CORVANTA_DATA_DIR=" + (root_ / "file/sub").string(),
+                                            "CORVANTA_ORIGIN=ftp://x/"},
+       "无法创建数据目录\n", false},
+      {"origin no URL", {h, "CORVANTA_ORIGIN=http://"}, "CORVANTA_ORIGIN 无效\n", true},
+      {"origin scheme", {h, "CORVANTA_ORIGIN=ftp://localhost/"}, "CORVANTA_ORIGIN 必须是网站来源地址\n", true},
+      {"origin path, before the token rule", {h, "CORVANTA_ORIGIN=http://localhost:5011/app",
+                                              "CORVANTA_BIND=0.0.0.0:0"},
+       "CORVANTA_ORIGIN 必须是网站来源地址\n", true},
+      {"origin without scheme", {h, "CORVANTA_ORIGIN=localhost:5011"}, "CORVANTA_ORIGIN 必须是网站来源地址\n", true},
+      {"remote without token", {h, "CORVANTA_BIND=0.0.0.0:5011"}, "远程网页必须配置 CORVANTA_ACCESS_TOKEN\n", true},
+      {"localhost without token", {h, "CORVANTA_BIND=localhost:5011"}, "远程网页必须配置 CORVANTA_ACCESS_TOKEN\n",
+       true},
+      {"empty token", {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN="}, "网页访问口令至少 32 个字符\n", true},
+      {"short token", {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + std::string(31, 'x')},
+       "网页访问口令至少 32 个字符\n", true},
+      {"long token", {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + std::string(513, 'x')},
+       "网页访问口令至少 32 个字符\n", true},
+      {"port taken, before the token length", {h, busy_bind, "CORVANTA_ACCESS_TOKEN=short"}, "网页端口被占用\n", true},
+      {"port not a number", {h, "CORVANTA_BIND=127.0.0.1:http"}, "网页端口被占用\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home);
+    ProgramRun r = run(c.env, root_ / "work");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    if (c.err.empty()) {
+      EXPECT_FALSE(r.err.empty());
+      EXPECT_EQ(r.err.back(), '\n');
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(fs::exists(home / ".local/share/corvanta"), c.data_dir_created);
+  }
+  EXPECT_TRUE(fs::is_empty(root_ / "work"));
+  ::close(busy);
+}
+
+// The running program serves on its listen address.
+TEST_F(Program, Serves) {
+  // A free port: bound by the kernel, then let go for the program.
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::uint16_t port = ntohs(addr.sin_port);
+  ::close(probe);
+
+  http_test::RawResponse runtime, page, command;
+  const std::string host = "Host: localhost:5011\r\n";
+  ProgramRun r = run({"HOME=" + (root_ / "home").string(), "CORVANTA_BIND=127.0.0.1:" + std::to_string(port),
+               "CORVANTA_ACCESS_TOKEN=" + token40},
+              root_ / "work", [&] {
+                runtime = http_test::exchange(port, "GET /api/runtime HTTP/1.1\r\n" + host + "\r\n");
+                page = http_test::exchange(port, "GET / HTTP/1.1\r\n" + host + "\r\n");
+                std::string body = R"({"command":"quick_capture_status"})";
+                command = http_test::exchange(port, "POST /api/invoke HTTP/1.1\r\n" + host +
+                                                        "Authorization: Bearer " + token40 +
+                                                        "\r\nContent-Length: " + std::to_string(body.size()) +
+                                                        "\r\n\r\n" + body);
+              });
+  EXPECT_EQ(r.status, std::nullopt) << r.err;
+  EXPECT_EQ(runtime.body, R"({"persistent":true,"platform":"web"})");
+  EXPECT_NE(page.body.find("<html data-corvanta-host"), std::string::npos);
+  EXPECT_EQ(command.body, R"({"data":{"enabled":false,"shortcuts":[]},"ok":true})");
+}
+
+}  // namespace
