@@ -19,6 +19,9 @@ echo "== all tests, optimised build"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 if [ -f web/package.json ]; then
-  echo "== front-end tests"
+  echo "== front-end unit tests"
   (cd web && npm test --silent)
+  echo "== browser tests against the real server"
+  # The release build has already built web/dist and embedded it.
+  (cd web && CORVANTA_E2E_SERVER="$root/build/release/corvanta" npm run e2e --silent)
 fi

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "lib/run_web.h"
+#include "net/client.h"
 
 int main() {
+  // The transfer library is set up once, before any thread starts.
+  net::global_init();
   std::string message = lib::run_web() + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fflush(stderr);

@@ -35,9 +35,11 @@ constexpr const char* kBadUpdate = "重复或无效实体更新";
 constexpr const char* kBadRelation = "重复或无效关系";
 
 constexpr std::array<std::string_view, 20> kRelationTypes{
-    "USES",       "OWNS",        "MANAGES",    "MANAGED_BY",   "OWNS_ADDRESS", "RECOVERS_WITH",   "REGISTERED_WITH",
-    "AUTHENTICATES_WITH", "HOSTS", "HOSTED_ON", "PAID_BY",     "DEPENDS_ON",   "CONNECTED_VIA",   "EXPOSED_AT",
-    "SOURCE_IN",  "DEPLOYED_ON", "BILLED_FOR", "ISSUED_BY",    "STORED_IN",    "RELATED_TO"};
+    "USES",          "OWNS",          "MANAGES",         "MANAGED_BY",
+    "OWNS_ADDRESS",  "RECOVERS_WITH", "REGISTERED_WITH", "AUTHENTICATES_WITH",
+    "HOSTS",         "HOSTED_ON",     "PAID_BY",         "DEPENDS_ON",
+    "CONNECTED_VIA", "EXPOSED_AT",    "SOURCE_IN",       "DEPLOYED_ON",
+    "BILLED_FOR",    "ISSUED_BY",     "STORED_IN",       "RELATED_TO"};
 
 constexpr std::array<std::string_view, 5> kProposalEventTypes{"EXPIRY", "RENEWAL", "REVIEW", "REMINDER",
                                                               "CANCELLATION"};

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "capture/apply.h"
+#include "capture/records/checks.h"
 #include "capture/staging.h"
 #include "domain/record_form.h"
 #include "domain/records_json.h"
@@ -81,8 +82,7 @@ core::Outcome<Changes<domain::Event>> changed_records(const std::vector<domain::
   return changes(old_list, new_list);
 }
 
-core::Outcome<Commit> confirm(const domain::Snapshot& snapshot, std::string_view proposal_id,
-                              const Proposal& content) {
+core::Outcome<Commit> confirm(const domain::Snapshot& snapshot, std::string_view proposal_id, const Proposal& content) {
   const ProposalRecord* record = nullptr;
   for (const ProposalRecord& p : snapshot.proposals)
     if (p.id == proposal_id) {
@@ -139,7 +139,11 @@ core::Outcome<Commit> confirm(const domain::Snapshot& snapshot, std::string_view
       break;
     }
 
-  if (auto m = domain::Snapshot::validate(next)) return core::fail(*m);
+  // The whole-collection check of `next`. The application has just passed
+  // it with the same entities, relations, events, model settings and login
+  // record; only captures and proposal records have changed since, so the
+  // checks of those give the same answer as the whole check would.
+  if (auto m = validate_records(next)) return core::fail(*m);
 
   std::vector<std::string> unlink;
   unlink.reserve(content.entitiesToDelete.size());

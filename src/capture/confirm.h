@@ -41,7 +41,6 @@ core::Outcome<Changes<domain::Event>> changed_records(const std::vector<domain::
 // "CONFIRMED". The unlink list is the ids of the content's entity
 // deletions. A record already "CONFIRMED" gives an unchanged copy and an
 // empty list.
-core::Outcome<Commit> confirm(const domain::Snapshot& snapshot, std::string_view proposal_id,
-                              const Proposal& content);
+core::Outcome<Commit> confirm(const domain::Snapshot& snapshot, std::string_view proposal_id, const Proposal& content);
 
 }  // namespace capture

@@ -12,13 +12,13 @@ namespace capture {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kDeleteVerbs{"删除", "删掉", "删去", "移除", "忘掉",
-                                                       "delete", "remove", "forget"};
+constexpr std::array<std::string_view, 8> kDeleteVerbs{"删除", "删掉",   "删去",   "移除",
+                                                       "忘掉", "delete", "remove", "forget"};
 
 constexpr std::array<std::string_view, 16> kNegatedPhrases{
-    "不要删",        "别删",           "不能删",        "不想删",        "不用删",       "不要移除",
-    "不要忘",        "do not delete",  "don't delete",  "never delete",  "do not remove",
-    "don't remove",  "never remove",   "do not forget", "don't forget",  "never forget"};
+    "不要删",       "别删",          "不能删",       "不想删",       "不用删",        "不要移除",
+    "不要忘",       "do not delete", "don't delete", "never delete", "do not remove", "don't remove",
+    "never remove", "do not forget", "don't forget", "never forget"};
 
 constexpr std::array<std::string_view, 10> kNegationPrefixes{"不要", "别", "不能", "不想", "不用",
                                                              "请勿", "勿", "不",   "暂不", "先不"};
@@ -153,8 +153,7 @@ std::vector<std::string_view> name_pieces(std::string_view needle) {
   };
   for (std::size_t i = 0; i < needle.size();) {
     const text::Scalar s = text::decode_at(needle, i);
-    const bool alphanumeric =
-        s.well_formed && (text::is_alphabetic(s.code_point) || text::is_numeric(s.code_point));
+    const bool alphanumeric = s.well_formed && (text::is_alphabetic(s.code_point) || text::is_numeric(s.code_point));
     if (alphanumeric) {
       ++chars;
     } else {

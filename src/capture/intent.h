@@ -31,9 +31,9 @@ bool removal_mentions(std::string_view text, std::string_view target);
 class ClauseIndex {
  public:
   struct Clause {
-    std::string lowered;       // the clause lower-cased, nothing else changed
-    bool delete_intent;        // has_delete_intent(lowered)
-    bool removal_intent;       // has_removal_intent(lowered)
+    std::string lowered;  // the clause lower-cased, nothing else changed
+    bool delete_intent;   // has_delete_intent(lowered)
+    bool removal_intent;  // has_removal_intent(lowered)
   };
 
   explicit ClauseIndex(std::string_view text);

@@ -117,8 +117,7 @@ std::string type_template(std::string_view type) {
 
 std::string_view canonical_type(std::string_view category) {
   if (category == "SIM") return "Phone / SIM";
-  if (category == "Identity" || category == "Website Account" || category == "AI Provider Account")
-    return "Account";
+  if (category == "Identity" || category == "Website Account" || category == "AI Provider Account") return "Account";
   return category;
 }
 
@@ -128,8 +127,7 @@ core::Check patch_entity(domain::Entity& entity, const ProposedEntity& item, std
   if (!is_entity_type(item.type)) return kTypeOrAttributes;
   if (item.attributes.size() > kMaxAttributes) return kTypeOrAttributes;
   if (text::scalar_count(item.notes) > kMaxNotes) return kTypeOrAttributes;
-  if (item.id && canonical_type(entity.category) != item.type)
-    return "更新不可静默改变实体类型，请修改提案或重新说明";
+  if (item.id && canonical_type(entity.category) != item.type) return "更新不可静默改变实体类型，请修改提案或重新说明";
 
   entity.status = item.status;
 

@@ -16,11 +16,11 @@ namespace capture {
 namespace {
 
 // A delete clause with one of these is about a part of a record ...
-constexpr std::array<std::string_view, 15> kPartWords{"属性",   "字段",      "月费",     "费用",  "备注",
-                                                      "提醒",   "关联",      "关系",     "绑定",  "field",
+constexpr std::array<std::string_view, 15> kPartWords{"属性",      "字段",     "月费",  "费用",     "备注",
+                                                      "提醒",      "关联",     "关系",  "绑定",     "field",
                                                       "attribute", "reminder", "event", "relation", "link"};
 // ... unless it also says the whole record goes.
-constexpr std::array<std::string_view, 8> kWholeWords{"整条", "整个",     "连同",   "及其",
+constexpr std::array<std::string_view, 8> kWholeWords{"整条",   "整个",     "连同",   "及其",
                                                       "和它的", "以及它的", "entire", "including"};
 
 constexpr const char* kEvidence = "提案缺少原文依据";
@@ -66,7 +66,8 @@ class Gate {
       std::vector<bool> flags;
       flags.reserve(all.size());
       for (const ClauseIndex::Clause& c : all)
-        flags.push_back(c.delete_intent && (!contains_any(c.lowered, kPartWords) || contains_any(c.lowered, kWholeWords)));
+        flags.push_back(c.delete_intent &&
+                        (!contains_any(c.lowered, kPartWords) || contains_any(c.lowered, kWholeWords)));
       deleting_ = std::move(flags);
     }
     const std::string needle = fold_name(entity.name);
@@ -160,8 +161,7 @@ core::Outcome<RemovalTargets> validate_removals(const domain::Snapshot& snapshot
       }
     const domain::Entity* source = relation ? gate.visible_entity(relation->sourceId) : nullptr;
     const domain::Entity* target = relation ? gate.visible_entity(relation->targetId) : nullptr;
-    if (!relation || !visible(relation->privacy) || !source || !target)
-      return core::fail("待删除关联不存在或不可访问");
+    if (!relation || !visible(relation->privacy) || !source || !target) return core::fail("待删除关联不存在或不可访问");
     if (!gate.clauses().mentions(source->name) || !gate.clauses().mentions(target->name))
       return core::fail("解除关联的对象不明确，请补充两端名称");
     if (!targets.relation_ids.insert(item.id).second) return core::fail(kRelationConflict);

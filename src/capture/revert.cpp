@@ -98,7 +98,6 @@ core::Outcome<Commit> undo(const domain::Snapshot& snapshot, std::string_view pr
   for (const domain::Entity& e : data.after.entities)
     if (!remaining.contains(e.id)) dropped.push_back(e.id);
 
-
   if (auto m = domain::Snapshot::validate(next)) return core::fail(*m);
   return Commit{std::move(next), std::move(dropped)};
 }

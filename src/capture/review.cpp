@@ -28,8 +28,8 @@ void dismiss_pending_records(domain::Snapshot& snapshot, std::string_view captur
 
 }  // namespace
 
-core::Outcome<domain::Snapshot> stage(const domain::Snapshot& snapshot, std::string_view capture_id,
-                                      Proposal content, const core::Outcome<std::string>& provider) {
+core::Outcome<domain::Snapshot> stage(const domain::Snapshot& snapshot, std::string_view capture_id, Proposal content,
+                                      const core::Outcome<std::string>& provider) {
   const Capture* capture = pending_capture(snapshot, capture_id);
   if (!capture) return core::fail(kCaptureHandled);
   if (auto m = stage_versions(snapshot.entities, content)) return core::fail(*m);

@@ -21,8 +21,8 @@ namespace capture {
 // `provider` is the parsed argument or the argument's message; it is looked
 // at only after the trial, so a missing provider fails after every other
 // check.
-core::Outcome<domain::Snapshot> stage(const domain::Snapshot& snapshot, std::string_view capture_id,
-                                      Proposal content, const core::Outcome<std::string>& provider);
+core::Outcome<domain::Snapshot> stage(const domain::Snapshot& snapshot, std::string_view capture_id, Proposal content,
+                                      const core::Outcome<std::string>& provider);
 
 // "revise_proposal": the record must be "PENDING" ("提案已处理") and so must
 // its capture ("原文已处理"); the content passes the staging guard and a

@@ -10,8 +10,7 @@ namespace capture {
 namespace {
 
 // The first non-SECRET entity under each id.
-std::unordered_map<std::string_view, const domain::Entity*> visible_by_id(
-    const std::vector<domain::Entity>& entities) {
+std::unordered_map<std::string_view, const domain::Entity*> visible_by_id(const std::vector<domain::Entity>& entities) {
   std::unordered_map<std::string_view, const domain::Entity*> out;
   out.reserve(entities.size());
   for (const domain::Entity& e : entities)

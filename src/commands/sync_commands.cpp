@@ -1,17 +1,89 @@
 // The sync commands: status, a run, configuration, adoption of the remote
 // vault, disconnection and the sync-server login. They hold the vault mutex
 // for their whole run, network transfers included.
+#include <optional>
+#include <string>
+
+#include "commands/answers.h"
+#include "commands/arg.h"
 #include "commands/table.h"
+#include "crypto/secret.h"
+#include "sync/run.h"
+#include "sync/server_login.h"
+#include "sync/settings.h"
+#include "vault/vault_service.h"
 
 namespace commands {
+namespace {
+
+namespace sync = corvanta::sync;
+
+core::Outcome<json::Value> status_answer(const core::Outcome<sync::Status>& status) {
+  if (!status) return status.failure();
+  return sync::to_value(*status);
+}
+
+core::Outcome<json::Value> sync_status(Context& context, const json::Value&) {
+  return status_answer(sync::status(context.vault()));
+}
+
+core::Outcome<json::Value> sync_run(Context& context, const json::Value& args) {
+  // Only a string names a strategy; its value is checked by the run.
+  std::optional<std::string> strategy;
+  const json::Value* value = member(args, "strategy");
+  if (value != nullptr && value->is_string()) strategy = value->as_string();
+  return status_answer(sync::run(context.vault(), strategy));
+}
+
+core::Outcome<json::Value> sync_configure(Context& context, const json::Value& args) {
+  auto config = arg_record(args, "config", read_sync_config);
+  if (!config) return config.failure();
+  crypto::ScopedWipe wipe_password(config->password);
+  return status_answer(sync::configure(context.vault(), *config));
+}
+
+core::Outcome<json::Value> sync_adopt(Context& context, const json::Value& args) {
+  auto password = arg<std::string>(args, "password");
+  if (!password) return password.failure();
+  crypto::ScopedWipe wipe_password(password.value());
+  return status_answer(sync::adopt(context.vault(), *password));
+}
+
+core::Outcome<json::Value> sync_disconnect(Context& context, const json::Value&) {
+  if (core::Check failed = context.vault().clear_sync()) return core::fail(*failed);
+  return json::Value();
+}
+
+core::Outcome<json::Value> sync_server_start(Context&, const json::Value& args) {
+  auto url = arg<std::string>(args, "url");
+  if (!url) return url.failure();
+  auto started = sync::server_start(*url);
+  if (!started) return started.failure();
+  return sync::to_value(*started);
+}
+
+core::Outcome<json::Value> sync_server_poll(Context& context, const json::Value& args) {
+  auto url = arg<std::string>(args, "url");
+  if (!url) return url.failure();
+  auto device_code = arg<std::string>(args, "deviceCode");
+  if (!device_code) return device_code.failure();
+  auto automatic = arg<bool>(args, "automatic");
+  if (!automatic) return automatic.failure();
+  auto polled = sync::server_poll(context.vault(), *url, *device_code, *automatic);
+  if (!polled) return polled.failure();
+  return sync::to_value(*polled);
+}
+
+}  // namespace
 
 void add_sync_commands(Table& table) {
-  // Served once the vault service and the sync subsystem are part of this
-  // build.
-  for (const char* name : {"sync_status", "sync_run", "sync_configure", "sync_adopt", "sync_disconnect",
-                           "sync_server_start", "sync_server_poll"}) {
-    table.emplace(name, unsupported);
-  }
+  table.emplace("sync_status", sync_status);
+  table.emplace("sync_run", sync_run);
+  table.emplace("sync_configure", sync_configure);
+  table.emplace("sync_adopt", sync_adopt);
+  table.emplace("sync_disconnect", sync_disconnect);
+  table.emplace("sync_server_start", sync_server_start);
+  table.emplace("sync_server_poll", sync_server_poll);
 }
 
 }  // namespace commands

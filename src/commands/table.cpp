@@ -1,5 +1,6 @@
 #include "commands/table.h"
 
+#include "commands/answers.h"
 #include "commands/envelope.h"
 
 namespace commands {
@@ -33,7 +34,11 @@ core::Outcome<json::Value> dispatch(std::string_view name, const json::Value& ar
 json::Value invoke(std::string_view body, lib::VaultMutex& vault) {
   auto envelope = read_envelope(body);
   if (!envelope) return reply(envelope.failure());
-  return reply(dispatch(envelope->command, envelope->args, vault));
+  json::Value answer = reply(dispatch(envelope->command, envelope->args, vault));
+  // The master password and other secrets among the arguments are
+  // overwritten before the arguments are freed.
+  wipe_secrets(envelope->args);
+  return answer;
 }
 
 }  // namespace commands

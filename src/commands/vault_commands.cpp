@@ -1,15 +1,108 @@
 // The vault commands: status, creation, unlock and lock, the idle limit,
 // loading and saving the collection, backup and restore.
+#include <string>
+#include <vector>
+
+#include "commands/arg.h"
+#include "commands/answers.h"
 #include "commands/table.h"
+#include "crypto/secret.h"
+#include "domain/snapshot_json.h"
+#include "sync/server_login.h"
+#include "vault/vault_service.h"
 
 namespace commands {
+namespace {
+
+core::Outcome<json::Value> vault_status(Context& context, const json::Value&) {
+  auto status = context.vault().status();
+  if (!status) return status.failure();
+  json::Object out;
+  out.set("deviceUnlockEnabled", status->deviceUnlockEnabled);
+  out.set("entityCount", static_cast<std::uint64_t>(status->entityCount));
+  out.set("exists", status->exists);
+  out.set("idleMinutes", static_cast<std::uint64_t>(status->idleMinutes));
+  out.set("unlocked", status->unlocked);
+  return json::Value(std::move(out));
+}
+
+// After a vault operation that has taken effect: the sync settings from the
+// environment. Their message is the command's answer, the vault operation
+// stays done.
+core::Outcome<json::Value> with_server_sync(vault::VaultService& vault, json::Value answer) {
+  if (core::Check failed = corvanta::sync::initialize_server(vault)) return core::fail(*failed);
+  return answer;
+}
+
+core::Outcome<json::Value> initialize_vault(Context& context, const json::Value& args) {
+  auto password = arg<std::string>(args, "password");
+  if (!password) return password.failure();
+  crypto::ScopedWipe wipe_password(password.value());
+  if (core::Check failed = context.vault().initialize(*password)) return core::fail(*failed);
+  return with_server_sync(context.vault(), json::Value());
+}
+
+core::Outcome<json::Value> unlock_vault(Context& context, const json::Value& args) {
+  auto password = arg<std::string>(args, "password");
+  if (!password) return password.failure();
+  crypto::ScopedWipe wipe_password(password.value());
+  auto unlocked = context.vault().unlock(*password);
+  if (!unlocked) return unlocked.failure();
+  return with_server_sync(context.vault(), json::Value());
+}
+
+core::Outcome<json::Value> lock_vault(Context& context, const json::Value&) {
+  context.vault().lock();
+  return json::Value();
+}
+
+core::Outcome<json::Value> set_idle_minutes(Context& context, const json::Value& args) {
+  auto minutes = arg<std::uint32_t>(args, "minutes");
+  if (!minutes) return minutes.failure();
+  if (core::Check failed = context.vault().set_idle_minutes(*minutes)) return core::fail(*failed);
+  return json::Value();
+}
+
+core::Outcome<json::Value> load_snapshot(Context& context, const json::Value&) {
+  return snapshot_answer(context.vault().load());
+}
+
+core::Outcome<json::Value> save_snapshot(Context& context, const json::Value& args) {
+  auto snapshot = arg_record(args, "snapshot", read_snapshot);
+  if (!snapshot) return snapshot.failure();
+  std::vector<std::string> unlink_ids = string_items(member(args, "unlinkIds"));
+  return snapshot_answer(context.vault().save(std::move(*snapshot), unlink_ids));
+}
+
+core::Outcome<json::Value> export_backup(Context& context, const json::Value&) {
+  auto backup = context.vault().backup();
+  if (!backup) return backup.failure();
+  return json::Value(std::move(*backup));
+}
+
+core::Outcome<json::Value> import_backup(Context& context, const json::Value& args) {
+  auto payload = arg<std::string>(args, "payload");
+  if (!payload) return payload.failure();
+  auto password = arg<std::string>(args, "password");
+  if (!password) return password.failure();
+  crypto::ScopedWipe wipe_password(password.value());
+  auto restored = context.vault().restore(*payload, *password);
+  if (!restored) return restored.failure();
+  return with_server_sync(context.vault(), domain::to_value(*restored));
+}
+
+}  // namespace
 
 void add_vault_commands(Table& table) {
-  // Served once the vault service is part of this build.
-  for (const char* name : {"vault_status", "initialize_vault", "unlock_vault", "lock_vault", "set_idle_minutes",
-                           "load_snapshot", "save_snapshot", "export_backup", "import_backup"}) {
-    table.emplace(name, unsupported);
-  }
+  table.emplace("vault_status", vault_status);
+  table.emplace("initialize_vault", initialize_vault);
+  table.emplace("unlock_vault", unlock_vault);
+  table.emplace("lock_vault", lock_vault);
+  table.emplace("set_idle_minutes", set_idle_minutes);
+  table.emplace("load_snapshot", load_snapshot);
+  table.emplace("save_snapshot", save_snapshot);
+  table.emplace("export_backup", export_backup);
+  table.emplace("import_backup", import_backup);
 }
 
 }  // namespace commands

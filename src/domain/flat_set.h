@@ -22,11 +22,11 @@ class FlatSet {
     if ((size_ + 1) * 4 > slots_.size() * 3) rehash(slots_.size() * 2);
     std::size_t h = hash_of(key);
     std::size_t i = h & mask_;
-    while (slots_[i].used) {
+    while (slots_[i].hash != 0) {
       if (slots_[i].hash == h && slots_[i].key == key) return false;
       i = (i + 1) & mask_;
     }
-    slots_[i] = Slot{key, h, true};
+    slots_[i] = Slot{key, h};
     ++size_;
     return true;
   }
@@ -34,7 +34,7 @@ class FlatSet {
   bool contains(const Key& key) const {
     std::size_t h = hash_of(key);
     std::size_t i = h & mask_;
-    while (slots_[i].used) {
+    while (slots_[i].hash != 0) {
       if (slots_[i].hash == h && slots_[i].key == key) return true;
       i = (i + 1) & mask_;
     }
@@ -44,10 +44,10 @@ class FlatSet {
   std::size_t size() const { return size_; }
 
  private:
+  // A slot is free while its hash is 0; hash_of never answers 0.
   struct Slot {
     Key key{};
     std::size_t hash = 0;
-    bool used = false;
   };
 
   static std::size_t capacity_for(std::size_t expected) {
@@ -62,7 +62,7 @@ class FlatSet {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
-    return static_cast<std::size_t>(h);
+    return h == 0 ? 1 : static_cast<std::size_t>(h);
   }
 
   void rehash(std::size_t capacity) {
@@ -71,9 +71,9 @@ class FlatSet {
     mask_ = capacity - 1;
     size_ = 0;
     for (const Slot& s : old)
-      if (s.used) {
+      if (s.hash != 0) {
         std::size_t i = s.hash & mask_;
-        while (slots_[i].used) i = (i + 1) & mask_;
+        while (slots_[i].hash != 0) i = (i + 1) & mask_;
         slots_[i] = s;
         ++size_;
       }

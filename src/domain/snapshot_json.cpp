@@ -109,7 +109,12 @@ json::Value to_value(const Snapshot& s) {
 }
 
 std::string write_compact(const Snapshot& s) {
+  // A large collection is megabytes of text: sizing the buffer near its
+  // final length up front spares the copies (and fresh pages) of doubling.
+  std::size_t fields = 0;
+  for (const auto& e : s.entities) fields += e.fields.size();
   std::string out;
+  out.reserve(256 * s.entities.size() + 192 * fields + 192 * s.relations.size() + 192 * s.events.size() + 64);
   json::Writer w(out);
   write(w, s);
   return out;

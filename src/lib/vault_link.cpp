@@ -1,22 +1,32 @@
 #include "lib/vault_link.h"
 
 #include <memory>
+#include <optional>
+
+#include "lib/maintenance.h"
+#include "sync/run.h"
+#include "sync/settings.h"
+#include "vault/vault_service.h"
 
 namespace lib {
+namespace {
 
-// The vault service and sync are not part of this build yet: the mutex
-// holds no vault (no command served here reaches it) and a turn only checks
-// that the mutex is still usable. With them this becomes
-//   open_vault: std::make_shared<VaultMutex>(std::make_unique<vault::VaultService>(database))
-//   maintain:   maintenance_turn(vault, hooks, err), where hooks.status calls
-//               sync::status and hooks.run sync::run without a strategy.
+// The sync side of a maintenance turn: the status read and a run without a
+// conflict strategy.
+struct SyncHooks {
+  core::Outcome<corvanta::sync::Status> status(vault::VaultService& v) { return corvanta::sync::status(v); }
+  core::Outcome<corvanta::sync::Status> run(vault::VaultService& v) { return corvanta::sync::run(v, std::nullopt); }
+};
 
-SharedVault open_vault(const std::filesystem::path&) { return std::make_shared<VaultMutex>(); }
+}  // namespace
 
-core::Check maintain(VaultMutex& vault, std::ostream&) {
-  auto held = vault.lock();
-  if (!held) return held.message();
-  return std::nullopt;
+SharedVault open_vault(const std::filesystem::path& database) {
+  return std::make_shared<VaultMutex>(std::make_unique<vault::VaultService>(database));
+}
+
+core::Check maintain(VaultMutex& vault, std::ostream& err) {
+  SyncHooks hooks;
+  return maintenance_turn(vault, hooks, err);
 }
 
 }  // namespace lib

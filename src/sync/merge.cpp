@@ -17,12 +17,20 @@ namespace {
 
 constexpr std::array<std::string_view, 5> collections{"entities", "relations", "events", "captures", "proposals"};
 
-// The JSON view of a portable copy; nothing when a value in it could not be
-// written as JSON (a non-finite number built in code).
+// The JSON view of the portable copy (revision 0, no model settings; the
+// login record is never part of a snapshot's JSON), built without copying
+// the snapshot first; nothing when a value in it could not be written as
+// JSON (a non-finite number built in code).
 std::optional<json::Value> view_of(const domain::Snapshot& snapshot) {
-  json::Value v = domain::to_value(portable(snapshot));
+  json::Value v = domain::to_value(snapshot);
+  v.as_object().erase("aiConfig");
+  v.as_object().set("revision", 0);
   if (!domain::form::writable(v)) return std::nullopt;
   return v;
+}
+
+bool is_collection(std::string_view key) {
+  return std::find(collections.begin(), collections.end(), key) != collections.end();
 }
 
 const std::string* id_of(const json::Value& record) {
@@ -30,21 +38,21 @@ const std::string* id_of(const json::Value& record) {
   return id && id->is_string() ? &id->as_string() : nullptr;
 }
 
-using IdMap = std::map<std::string_view, const json::Value*>;
+using IdMap = std::map<std::string_view, json::Value*>;
 
 // Records of one collection by id; the first record of an id counts. A
 // missing collection or a record without a text id contributes nothing.
-IdMap records_by_id(const json::Value& view, std::string_view collection) {
+IdMap records_by_id(json::Value& view, std::string_view collection) {
   IdMap out;
-  const json::Value* list = view.find(collection);
+  json::Value* list = view.as_object().find(collection);
   if (!list || !list->is_array()) return out;
-  for (const json::Value& record : list->as_array()) {
+  for (json::Value& record : list->as_array()) {
     if (const std::string* id = id_of(record)) out.emplace(*id, &record);
   }
   return out;
 }
 
-const json::Value* lookup(const IdMap& map, std::string_view id) {
+json::Value* lookup(const IdMap& map, std::string_view id) {
   auto it = map.find(id);
   return it == map.end() ? nullptr : it->second;
 }
@@ -140,14 +148,18 @@ core::Outcome<bool> equal(const domain::Snapshot& a, const domain::Snapshot& b) 
   auto vb = view_of(b);
   if (!va || !vb) return core::fail("同步编码失败");
   // Everything but the order of records within a collection counts.
-  json::Object rest_a = va->as_object();
-  json::Object rest_b = vb->as_object();
   for (std::string_view c : collections) {
     if (!same_records(*va, *vb, c)) return false;
-    rest_a.erase(c);
-    rest_b.erase(c);
   }
-  return rest_a == rest_b;
+  auto rest = [](const json::Value& v) {
+    std::vector<const json::Member*> out;
+    for (const json::Member& m : v.as_object())
+      if (!is_collection(m.key)) out.push_back(&m);
+    return out;
+  };
+  auto ra = rest(*va), rb = rest(*vb);
+  return std::equal(ra.begin(), ra.end(), rb.begin(), rb.end(),
+                    [](const json::Member* x, const json::Member* y) { return *x == *y; });
 }
 
 core::Outcome<MergeResult> merge(const domain::Snapshot& base, const domain::Snapshot& local,
@@ -178,10 +190,10 @@ core::Outcome<MergeResult> merge(const domain::Snapshot& base, const domain::Sna
 
     json::Array kept;
     for (std::string_view id : ids) {
-      const json::Value* rb = lookup(b, id);
-      const json::Value* rl = lookup(l, id);
-      const json::Value* rr = lookup(r, id);
-      const json::Value* keep = nullptr;
+      json::Value* rb = lookup(b, id);
+      json::Value* rl = lookup(l, id);
+      json::Value* rr = lookup(r, id);
+      json::Value* keep = nullptr;
       switch (decide(rb, rl, rr)) {
         case Kept::None: break;
         case Kept::Local: keep = rl; break;
@@ -192,7 +204,8 @@ core::Outcome<MergeResult> merge(const domain::Snapshot& base, const domain::Sna
           keep = take_remote ? rr : rl;
           break;
       }
-      if (keep) kept.push_back(*keep);
+      // Each id is visited once, so its record can leave the view.
+      if (keep) kept.push_back(std::move(*keep));
     }
     out.set(std::string(c), std::move(kept));
   }

@@ -20,15 +20,6 @@ RecordHash read_pair(json::Reader& r) {
   return {std::move(id), std::move(hash)};
 }
 
-std::size_t decimal_digits(std::uint64_t v) {
-  std::size_t n = 1;
-  while (v >= 10) {
-    v /= 10;
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::string record_hash(const crypto::EncryptedRecord& record) {
@@ -68,15 +59,6 @@ void write(json::Writer& w, const Manifest& m) {
   }
   w.end_array();
   w.end_object();
-}
-
-std::size_t compact_size(const Manifest& m) {
-  // {"revision":N,"recordHashes":[…]} with ["id","hash"] pairs separated by
-  // commas. Ids and hashes need no escaping in practice; a longer text only
-  // makes the buffer grow.
-  std::size_t n = 31 + decimal_digits(m.revision);
-  for (const auto& [id, hash] : m.recordHashes) n += id.size() + hash.size() + 8;
-  return n;
 }
 
 }  // namespace vault

@@ -39,8 +39,5 @@ Manifest read_manifest(json::Reader& reader);
 std::optional<Manifest> read_manifest(std::string_view bytes);
 
 void write(json::Writer& writer, const Manifest& manifest);
-// The length of the compact JSON text of the manifest, for reserving its
-// buffer up front.
-std::size_t compact_size(const Manifest& manifest);
 
 }  // namespace vault

@@ -3,10 +3,13 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "crypto/crypto_provider.h"
+#include "crypto/hash.h"
+#include "domain/record_form.h"
 #include "domain/ids.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -17,6 +20,124 @@ namespace vault {
 namespace {
 
 constexpr std::string_view record_aad_prefix = "tovik-varnel:record:v1:";
+
+// One (storage id, hash) pair of the manifest, the hash kept as its 64
+// hexadecimal digits without a heap allocation per record.
+struct HashEntry {
+  std::string_view id;
+  std::array<char, 64> hex;
+
+  std::string_view hash() const { return {hex.data(), hex.size()}; }
+  friend bool operator<(const HashEntry& a, const HashEntry& b) {
+    if (a.id != b.id) return a.id < b.id;
+    return a.hash() < b.hash();
+  }
+};
+
+// The pairs of every record but `skip`, sorted by id and then hash.
+std::vector<HashEntry> sorted_hashes(std::span<const crypto::EncryptedRecord> records,
+                                     const crypto::EncryptedRecord* skip) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::vector<HashEntry> out;
+  out.reserve(records.size());
+  for (const auto& r : records) {
+    if (&r == skip) continue;
+    crypto::Sha256Digest digest = crypto::Sha256().update(r.nonce).update(r.ciphertext).finish();
+    HashEntry e{r.id, {}};
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+      e.hex[2 * i] = digits[digest[i] >> 4];
+      e.hex[2 * i + 1] = digits[digest[i] & 0x0f];
+    }
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// `count` new random version-4 UUIDs, drawn from the random source at once.
+std::vector<std::string> storage_ids(std::size_t count) {
+  std::vector<std::uint8_t> random(count * 16);
+  if (!random.empty()) domain::random_bytes(random.data(), random.size());
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    domain::Uuid u;
+    std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(i * 16), 16, u.begin());
+    u[6] = static_cast<std::uint8_t>((u[6] & 0x0f) | 0x40);  // version 4
+    u[8] = static_cast<std::uint8_t>((u[8] & 0x3f) | 0x80);  // RFC 9562 variant
+    ids.push_back(domain::format_uuid(u));
+  }
+  return ids;
+}
+
+// A text of the manifest, compared in place: the quoted bytes when they hold
+// no escape, else the decoded text.
+bool text_equals(json::TextReader& r, std::string_view expected) {
+  std::string_view raw = r.raw();
+  if (raw.size() < 2 || raw.front() != '"') throw json::Error("manifest: text expected");
+  std::string_view inner = raw.substr(1, raw.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) return inner == expected;
+  json::TextReader again(raw, r.depth());
+  return again.string() == expected;
+}
+
+enum class ManifestCheck { unreadable, mismatch, match };
+
+// Reads the manifest's plaintext by the rules of `read_manifest` and
+// compares its pairs, as stored and in their order, with `expected`. A
+// manifest that cannot be read is reported as such even when an earlier pair
+// already differs.
+ManifestCheck check_manifest(std::string_view plaintext, const std::vector<HashEntry>& expected,
+                             std::uint64_t& revision) {
+  static constexpr std::array<std::string_view, 2> keys{"revision", "recordHashes"};
+  bool same = true;
+  try {
+    json::TextReader r(plaintext);
+    domain::form::read(r, keys, domain::form::Met<2>().set(), keys.size(), [&](std::size_t index) {
+      if (index == 0) {
+        revision = r.u64();
+        return;
+      }
+      std::size_t n = 0;
+      r.begin_array();
+      while (r.next_element()) {
+        const HashEntry* want = n < expected.size() ? &expected[n] : nullptr;
+        ++n;
+        r.begin_array();
+        if (!r.next_element()) throw json::Error("manifest: pair without id");
+        bool id_same = text_equals(r, want ? want->id : std::string_view());
+        if (!r.next_element()) throw json::Error("manifest: pair without hash");
+        bool hash_same = text_equals(r, want ? want->hash() : std::string_view());
+        if (r.next_element()) throw json::Error("manifest: pair of more than two");
+        same = same && want && id_same && hash_same;
+      }
+      same = same && n == expected.size();
+    });
+    r.finish();
+  } catch (const json::Error&) {
+    return ManifestCheck::unreadable;
+  }
+  return same ? ManifestCheck::match : ManifestCheck::mismatch;
+}
+
+// The associated data of one record, built in a buffer reused for every
+// record of a list.
+class RecordAad {
+ public:
+  explicit RecordAad(std::string_view vault_id) {
+    text_.append(record_aad_prefix).append(vault_id).append(":");
+    base_ = text_.size();
+  }
+  std::span<const std::uint8_t> of(std::string_view id) {
+    text_.resize(base_);
+    text_.append(id);
+    return crypto::bytes_of(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t base_ = 0;
+};
 
 // The one buffer that every envelope plaintext of an encoding is written
 // into. It is reserved once at the largest plaintext that could still be
@@ -52,11 +173,14 @@ class PlaintextBuffer {
 
 class Encoder {
  public:
-  Encoder(const crypto::Key& key, std::string_view vault_id) : key_(key), vault_id_(vault_id) {}
+  Encoder(const crypto::Key& key, std::string_view vault_id, std::size_t count)
+      : key_(key), aad_(vault_id), ids_(storage_ids(count)) {
+    records_.reserve(count + 1);
+  }
 
   template <class T>
   core::Check seal(const T& record) {
-    std::string id = domain::id();
+    std::string id = std::move(ids_[records_.size()]);
     std::string& text = buffer_.text();
     try {
       json::Writer w(text);
@@ -71,8 +195,8 @@ class Encoder {
       buffer_.clear();
       return "记录编码失败";
     }
-    std::string aad = record_aad(vault_id_, id);
-    auto sealed = crypto::CryptoProvider::encrypt(key_, std::move(id), crypto::bytes_of(text), crypto::bytes_of(aad));
+    auto aad = aad_.of(id);
+    auto sealed = crypto::CryptoProvider::encrypt(key_, std::move(id), crypto::bytes_of(text), aad);
     buffer_.clear();
     if (!sealed) return sealed.message();
     return append(std::move(*sealed));
@@ -86,24 +210,34 @@ class Encoder {
   }
 
   core::Check seal_manifest(std::uint64_t revision) {
-    Manifest manifest;
-    manifest.revision = revision;
-    manifest.recordHashes.reserve(records_.size());
-    for (const auto& r : records_) manifest.recordHashes.emplace_back(r.id, record_hash(r));
-    std::sort(manifest.recordHashes.begin(), manifest.recordHashes.end());
-
+    std::vector<HashEntry> pairs = sorted_hashes(records_, nullptr);
     std::string text;
     crypto::ScopedWipe<std::string> wipe_text(text);
-    text.reserve(compact_size(manifest));
+    // {"revision":N,"recordHashes":[["id","hash"],…]}: reserved at its full
+    // length, so the text is never moved while it is written.
+    std::size_t size = 64;
+    for (const auto& p : pairs) size += p.id.size() * 6 + p.hex.size() + 8;
+    text.reserve(size);
     try {
       json::Writer w(text);
-      write(w, manifest);
+      w.begin_object();
+      w.key("revision");
+      w.u64(revision);
+      w.key("recordHashes");
+      w.begin_array();
+      for (const auto& p : pairs) {
+        w.begin_array();
+        w.string(p.id);
+        w.string(p.hash());
+        w.end_array();
+      }
+      w.end_array();
+      w.end_object();
     } catch (const std::logic_error&) {
       return "完整性清单生成失败";
     }
-    std::string aad = record_aad(vault_id_, manifest_id);
     auto sealed = crypto::CryptoProvider::encrypt(key_, std::string(manifest_id), crypto::bytes_of(text),
-                                                  crypto::bytes_of(aad));
+                                                  aad_.of(manifest_id));
     if (!sealed) return sealed.message();
     return append(std::move(*sealed));
   }
@@ -121,7 +255,8 @@ class Encoder {
   }
 
   const crypto::Key& key_;
-  std::string_view vault_id_;
+  RecordAad aad_;
+  std::vector<std::string> ids_;
   PlaintextBuffer buffer_;
   std::vector<crypto::EncryptedRecord> records_;
   std::size_t ciphertext_bytes_ = 0;
@@ -145,9 +280,10 @@ core::Outcome<std::vector<crypto::EncryptedRecord>> encode_snapshot(const crypto
                                                                     std::string_view vault_id,
                                                                     const domain::Snapshot& snapshot) {
   if (auto m = domain::Snapshot::validate(snapshot)) return core::fail(*m);
-  if (record_count(snapshot) > max_records) return core::fail("记录容量超过限制，未修改数据库");
+  const std::size_t count = record_count(snapshot);
+  if (count > max_records) return core::fail("记录容量超过限制，未修改数据库");
 
-  Encoder encoder(data_key, vault_id);
+  Encoder encoder(data_key, vault_id, count - 1);
   core::Check m;
   if (!m) m = encoder.seal_all(snapshot.entities);
   if (!m) m = encoder.seal_all(snapshot.relations);
@@ -181,31 +317,23 @@ core::Outcome<domain::Snapshot> decode_snapshot(const crypto::Key& data_key, std
   }
   if (manifest_record == nullptr) return core::fail("完整性清单缺失，数据已损坏");
 
-  Manifest manifest;
+  RecordAad aad(vault_id);
+  std::uint64_t revision = 0;
   {
-    auto opened = crypto::CryptoProvider::decrypt(data_key, *manifest_record,
-                                                  crypto::bytes_of(record_aad(vault_id, manifest_id)));
+    auto opened = crypto::CryptoProvider::decrypt(data_key, *manifest_record, aad.of(manifest_id));
     if (!opened) return opened.failure();
-    auto read = read_manifest(opened->view());
-    if (!read) return core::fail("完整性清单损坏");
-    manifest = std::move(*read);
-  }
-
-  {
-    std::vector<RecordHash> pairs;
-    pairs.reserve(records.size());
-    for (const auto& r : records)
-      if (&r != manifest_record) pairs.emplace_back(r.id, record_hash(r));
-    std::sort(pairs.begin(), pairs.end());
-    if (pairs != manifest.recordHashes) return core::fail("完整性校验失败：记录缺失或被篡改");
+    switch (check_manifest(opened->view(), sorted_hashes(records, manifest_record), revision)) {
+      case ManifestCheck::unreadable: return core::fail("完整性清单损坏");
+      case ManifestCheck::mismatch: return core::fail("完整性校验失败：记录缺失或被篡改");
+      case ManifestCheck::match: break;
+    }
   }
 
   domain::Snapshot snapshot;
-  snapshot.revision = manifest.revision;
-  manifest = Manifest();
+  snapshot.revision = revision;
   for (const auto& r : records) {
     if (&r == manifest_record) continue;
-    auto opened = crypto::CryptoProvider::decrypt(data_key, r, crypto::bytes_of(record_aad(vault_id, r.id)));
+    auto opened = crypto::CryptoProvider::decrypt(data_key, r, aad.of(r.id));
     if (!opened) return opened.failure();
     auto record = read_record(opened->view());
     opened->reset();

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "crypto/crypto_provider.h"
@@ -100,6 +101,12 @@ core::Check VaultService::write_store(const domain::Snapshot& snapshot) {
   if (!store) return store.message();
   auto sealed = encode_snapshot(key_, meta_->vaultId, snapshot);
   if (!sealed) return sealed.message();
+  // Rows go in in the order in which every read returns them (ascending
+  // id), so that the table's rows lie in the order of its key and a read
+  // walks the file front to back instead of jumping to a random page for
+  // every row.
+  std::sort(sealed->begin(), sealed->end(),
+            [](const crypto::EncryptedRecord& a, const crypto::EncryptedRecord& b) { return a.id < b.id; });
   return store->write(*meta_, *sealed);
 }
 

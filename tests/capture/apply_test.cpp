@@ -1,13 +1,14 @@
 // Proposal application: limits, references, duplicates, versions, relations,
 // events, the whole-collection check, and what the result holds.
 
+#include "capture/apply.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 
-#include "capture/apply.h"
 #include "domain/ids.h"
 #include "vault_fixture.h"
 
@@ -114,12 +115,14 @@ TEST(ApplyProposal, NewEntities) {
        "新实体引用无效或重复"},
       {"names equal after folding", "Outlook",
        [](Proposal& p) {
-         p.entitiesToCreate = {create("a", "Outlook", "Email", "Outlook"), create("b", " OUTLOOK\t", "Email", "Outlook")};
+         p.entitiesToCreate = {create("a", "Outlook", "Email", "Outlook"),
+                               create("b", " OUTLOOK\t", "Email", "Outlook")};
        },
        kDuplicate},
       {"same name, other type", "Outlook",
        [](Proposal& p) {
-         p.entitiesToCreate = {create("a", "Outlook", "Email", "Outlook"), create("b", "outlook", "Account", "Outlook")};
+         p.entitiesToCreate = {create("a", "Outlook", "Email", "Outlook"),
+                               create("b", "outlook", "Account", "Outlook")};
        },
        nullptr},
       {"existing SIM by its canonical type", "旧手机号",
@@ -162,8 +165,8 @@ TEST(ApplyProposal, Updates) {
                                update("e-gmail", "Gmail 主邮箱", "Email", "Gmail")};
        },
        "重复或无效实体更新"},
-      {"SECRET entity", "Vault", [](Proposal& p) { p.entitiesToUpdate = {update("e-vault", "Vault", "Server", "Vault")}; },
-       "更新实体不存在"},
+      {"SECRET entity", "Vault",
+       [](Proposal& p) { p.entitiesToUpdate = {update("e-vault", "Vault", "Server", "Vault")}; }, "更新实体不存在"},
       {"unknown id", "Vault", [](Proposal& p) { p.entitiesToUpdate = {update("e-none", "Vault", "Server", "Vault")}; },
        "更新实体不存在"},
       {"no version", "Gmail",
@@ -208,8 +211,8 @@ TEST(ApplyProposal, RelationsAndEvents) {
          p.relationsToCreate = {link("e-github", "USES", "e-phone", "找回")};
        },
        "关系起点不存在"},
-      {"lower-case type", "找回", [](Proposal& p) { p.relationsToCreate = {link("e-gmail", "uses", "e-phone", "找回")}; },
-       kBadRelation},
+      {"lower-case type", "找回",
+       [](Proposal& p) { p.relationsToCreate = {link("e-gmail", "uses", "e-phone", "找回")}; }, kBadRelation},
       {"to itself", "找回", [](Proposal& p) { p.relationsToCreate = {link("e-gmail", "USES", "e-gmail", "找回")}; },
        kBadRelation},
       {"same triple twice", "找回",
@@ -311,6 +314,17 @@ TEST_F(ApplyResult, NewRecordsAndUpdates) {
   rest.relations = s.relations;
   rest.events = s.events;
   EXPECT_EQ(rest, s);
+}
+
+TEST_F(ApplyResult, ExistingRelationCreatesNothingButTouchesItsEnds) {
+  const char* text = "Gmail 用旧手机号找回";
+  domain::Snapshot s = fixture::snapshot(text);
+  Proposal p;
+  p.relationsToCreate = {link("e-gmail", "RECOVERS_WITH", "e-phone", "找回")};
+  core::Outcome<Application> got = apply_proposal(s, s.captures[0], p);
+  ASSERT_TRUE(got) << got.message();
+  EXPECT_EQ(got->snapshot.relations, s.relations);
+  EXPECT_EQ(got->entity_ids, (std::vector<std::string>{"e-gmail", "e-phone"}));
 }
 
 TEST_F(ApplyResult, RefMayReuseTheIdOfASecretEntity) {

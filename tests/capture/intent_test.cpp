@@ -1,11 +1,11 @@
 // Deletion intent in the captured text: clauses, negations, unlink and
 // reminder wording, and naming a target.
 
+#include "capture/intent.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "capture/intent.h"
 
 namespace {
 
@@ -19,21 +19,21 @@ struct TextCase {
 TEST(DeleteIntent, VerbsNegationsAndClauses) {
   const TextCase cases[] = {
       {"删除 Gmail 账号", true},
-      {"不要删除 Gmail", false},         // negated phrase 不要删
-      {"别 删除 Gmail", false},          // compact clause holds 别删除
-      {"暂时不删除这个", false},         // 不 followed by 删除
-      {"这个账号别忘了", false},         // 忘 alone is no delete verb
+      {"不要删除 Gmail", false},  // negated phrase 不要删
+      {"别 删除 Gmail", false},   // compact clause holds 别删除
+      {"暂时不删除这个", false},  // 不 followed by 删除
+      {"这个账号别忘了", false},  // 忘 alone is no delete verb
       {"先不移除这张卡", false},
       {"请勿删掉", false},
       {"不能忘掉它", false},
       {"不用删去备注", false},
-      {"不想 删 掉", false},             // white space gone in the compact clause
+      {"不想 删 掉", false},  // white space gone in the compact clause
       {"忘掉旧号码", true},
       {"移除旧卡", true},
       {"Please delete the old card", true},
       {"PLEASE DELETE THE OLD CARD", true},
       {"Don\u2019t delete the old card", false},  // curly apostrophe folds to '
-      {"don't  delete", true},           // two spaces: the phrase is not there
+      {"don't  delete", true},                    // two spaces: the phrase is not there
       {"never remove it", false},
       {"do not forget the card", false},
       {"never forget", false},
@@ -61,17 +61,12 @@ TEST(DeleteIntent, VerbsNegationsAndClauses) {
 
 TEST(RemovalIntent, DeleteUnlinkOrCancelledReminder) {
   const TextCase cases[] = {
-      {"解绑手机号", true},
-      {"取消提醒", true},
+      {"解绑手机号", true},       {"取消提醒", true},
       {"提醒我取消订阅", true},  // both words anywhere, either order
-      {"取消订阅", false},
-      {"Disconnect the card", true},
-      {"UNLINK it", true},
-      {"不要解绑", true},       // unlink words have no negated forms
-      {"不再关联这个邮箱", true},
-      {"删除旧卡", true},
-      {"不要删除旧卡", false},
-      {"", false},
+      {"取消订阅", false},        {"Disconnect the card", true},
+      {"UNLINK it", true},        {"不要解绑", true},  // unlink words have no negated forms
+      {"不再关联这个邮箱", true}, {"删除旧卡", true},
+      {"不要删除旧卡", false},    {"", false},
   };
   for (const TextCase& c : cases) EXPECT_EQ(has_removal_intent(c.text), c.expected) << c.text;
 }
@@ -83,18 +78,18 @@ TEST(RemovalMentions, WholeNeedleOrLongPiecesInAnIntentClause) {
     bool expected;
   };
   const Case cases[] = {
-      {"  Gmail 主邮箱 ", "删除 gmail", true},          // piece gmail
-      {"  Gmail 主邮箱 ", "解绑主邮箱", true},          // piece 主邮箱 has 3 characters
+      {"  Gmail 主邮箱 ", "删除 gmail", true},  // piece gmail
+      {"  Gmail 主邮箱 ", "解绑主邮箱", true},  // piece 主邮箱 has 3 characters
       {"  Gmail 主邮箱 ", "删除邮箱", false},
       {"  Gmail 主邮箱 ", "删除。Gmail 主邮箱", false},  // intent and name in different clauses
       {"  Gmail 主邮箱 ", "不要删除 Gmail 主邮箱", false},
       {"  Gmail 主邮箱 ", "把 GMAIL 主邮箱 和旧号解绑", true},
-      {"QQ", "删除qq", true},                            // the whole needle has no minimum length
-      {"QQ 邮箱", "删除qq", false},                      // both pieces are shorter than 3
-      {"Old-Card#2024", "remove card 2024", true},       // pieces split at - and #
+      {"QQ", "删除qq", true},                       // the whole needle has no minimum length
+      {"QQ 邮箱", "删除qq", false},                 // both pieces are shorter than 3
+      {"Old-Card#2024", "remove card 2024", true},  // pieces split at - and #
       {"Old-Card#2024", "remove old", true},
       {"Old-Card#2024", "remove ca", false},
-      {"旧手机号", "取消提醒，旧手机号", false},         // 取消 and 提醒 in another clause
+      {"旧手机号", "取消提醒，旧手机号", false},  // 取消 and 提醒 in another clause
       {"旧手机号", "取消旧手机号的提醒", true},
   };
   for (const Case& c : cases) EXPECT_EQ(removal_mentions(c.text, c.target), c.expected) << c.target << " / " << c.text;

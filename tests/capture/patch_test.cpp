@@ -1,12 +1,13 @@
 // Entity patching: checks in their order, attribute kinds, notes merging,
 // attribute removal, and the type vocabulary.
 
+#include "capture/patch.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "capture/patch.h"
 #include "vault_fixture.h"
 
 namespace {
@@ -100,7 +101,10 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
          p.item.attributes.set("Plan", a);
        },
        "属性必须是简单文本、数字、布尔或文本列表"},
-      {"list holding a number", [](Patch& p) { p.item.attributes.set("Plan", json::Array{"x", 1}); },
+      {"list holding a number",
+       [](Patch& p) {
+         p.item.attributes.set("Plan", json::Array{"x", 1});
+       },
        "属性必须是简单文本、数字、布尔或文本列表"},
       {"overwriting a SECRET field",
        [](Patch& p) {
@@ -116,8 +120,8 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
        },
        "AI 提案不可覆盖秘密字段"},
       // Attribute removal.
-      {"51 keys to remove",
-       [](Patch& p) { p.item.attributesToRemove = std::vector<std::string>(51, "Address"); }, "待删除属性过多"},
+      {"51 keys to remove", [](Patch& p) { p.item.attributesToRemove = std::vector<std::string>(51, "Address"); },
+       "待删除属性过多"},
       {"removal in a new entity",
        [](Patch& p) {
          p.item = fixture::create("n", "Gmail 主邮箱", "Email", "Gmail");
@@ -144,9 +148,11 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
        },
        "待删除属性的对象不明确，请补充名称"},
       {"blank key", [](Patch& p) { p.item.attributesToRemove = {" "}; }, "提案内容缺失或过长"},
-      {"key with a surrounding space", [](Patch& p) { p.item.attributesToRemove = {" Address"}; },
-       "待删除属性不存在"},
-      {"key listed twice", [](Patch& p) { p.item.attributesToRemove = {"Address", "Address"}; },
+      {"key with a surrounding space", [](Patch& p) { p.item.attributesToRemove = {" Address"}; }, "待删除属性不存在"},
+      {"key listed twice",
+       [](Patch& p) {
+         p.item.attributesToRemove = {"Address", "Address"};
+       },
        "待删除属性重复、不可访问或与修改冲突"},
       {"key also set",
        [](Patch& p) {
@@ -212,7 +218,8 @@ TEST(PatchEntity, NameStatusAndValueTypes) {
 
 TEST(PatchEntity, ExistingFieldKeepsItsIdentity) {
   Patch p;
-  domain::Field& web = p.entity.fields.emplace_back(fixture::field("f-web", "e-gmail", "Web", "https://mail.google.com"));
+  domain::Field& web =
+      p.entity.fields.emplace_back(fixture::field("f-web", "e-gmail", "Web", "https://mail.google.com"));
   web.valueType = "url";
   web.privacy = "PUBLIC";
   web.searchable = false;
@@ -244,7 +251,8 @@ TEST(PatchEntity, NotesMerge) {
          p.item.notes = "xyz";
        },
        "xyz"},
-      {"empty existing text", [](Patch& p) {
+      {"empty existing text",
+       [](Patch& p) {
          p.entity.fields[1].value = "";
          p.item.notes = "xyz";
        },

@@ -1,13 +1,14 @@
 // Removal validation: the captured words, versions, SECRET records and
 // conflicts that decide whether a proposal may delete something.
 
+#include "capture/removals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 
-#include "capture/removals.h"
 #include "vault_fixture.h"
 
 namespace {
@@ -64,7 +65,9 @@ TEST(ValidateRemovals, EntityDeletions) {
        },
        "待删除记忆已变化，请重新解析"},
       {"same id twice", "删除 Gmail 主邮箱",
-       [](auto&, Proposal& p) { p.entitiesToDelete = {drop_entity("e-gmail", "删除"), drop_entity("e-gmail", "删除")}; },
+       [](auto&, Proposal& p) {
+         p.entitiesToDelete = {drop_entity("e-gmail", "删除"), drop_entity("e-gmail", "删除")};
+       },
        "重复删除，或同一记忆同时修改和删除"},
       {"deleted and updated", "删除 Gmail 主邮箱",
        [](auto&, Proposal& p) {
@@ -72,8 +75,7 @@ TEST(ValidateRemovals, EntityDeletions) {
          p.entitiesToUpdate = {fixture::update("e-gmail", "Gmail", "Email", "删除")};
        },
        "重复删除，或同一记忆同时修改和删除"},
-      {"SECRET field", "删除工资账户",
-       [](auto&, Proposal& p) { p.entitiesToDelete = {drop_entity("e-bank", "删除")}; },
+      {"SECRET field", "删除工资账户", [](auto&, Proposal& p) { p.entitiesToDelete = {drop_entity("e-bank", "删除")}; },
        "这项记忆含秘密字段，请手动处理，或选择停用保留"},
       {"relation to a SECRET entity", "删除整个 Clinker Blog",
        [](auto&, Proposal& p) { p.entitiesToDelete = {drop_entity("e-blog", "删除")}; },
@@ -176,7 +178,9 @@ TEST(ValidateRemovals, RelationAndEventDeletions) {
        },
        "待删除关联不存在或不可访问"},
       {"relation twice", "把 Gmail 和旧手机号解绑",
-       [](auto&, Proposal& p) { p.relationsToDelete = {drop("r-gmail-phone", "解绑"), drop("r-gmail-phone", "解绑")}; },
+       [](auto&, Proposal& p) {
+         p.relationsToDelete = {drop("r-gmail-phone", "解绑"), drop("r-gmail-phone", "解绑")};
+       },
        "重复或互相冲突的关联操作"},
       {"deleted and created by ids", "把 Gmail 和旧手机号解绑",
        [](auto&, Proposal& p) {
@@ -203,7 +207,9 @@ TEST(ValidateRemovals, RelationAndEventDeletions) {
        },
        "待删除事件不存在或不可访问"},
       {"event twice", "取消招商信用卡的提醒",
-       [](auto&, Proposal& p) { p.eventsToDelete = {drop("ev-card", "取消"), drop("ev-card", "取消")}; },
+       [](auto&, Proposal& p) {
+         p.eventsToDelete = {drop("ev-card", "取消"), drop("ev-card", "取消")};
+       },
        "重复或互相冲突的事件操作"},
       {"deleted and re-created with its policy", "取消招商信用卡的提醒",
        [](auto&, Proposal& p) {

@@ -1,11 +1,12 @@
 // Version stamps at staging and the guard of revisions and confirmations.
 
+#include "capture/staging.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "capture/staging.h"
 #include "vault_fixture.h"
 
 namespace {
@@ -60,7 +61,8 @@ TEST(StageVersions, StampsAndRefusals) {
   domain::Snapshot s = fixture::snapshot();
   s.entities[1].updatedAt = "2026-05-05T00:00:00Z";
   Proposal p;
-  p.entitiesToUpdate = {fixture::update("e-gmail", "G", "Email", "x"), fixture::update("e-phone", "P", "Phone / SIM", "x")};
+  p.entitiesToUpdate = {fixture::update("e-gmail", "G", "Email", "x"),
+                        fixture::update("e-phone", "P", "Phone / SIM", "x")};
   p.entitiesToUpdate[1].expectedUpdatedAt.reset();
   p.entitiesToDelete = {fixture::drop("e-card", "x")};
   p.relationsToDelete = {ProposedRemoval{"r-gmail-phone", std::string("kept as given"), "x"}};
@@ -157,7 +159,8 @@ TEST(GuardStaged, TargetsVersionsAndBaseRevision) {
 
   ProposalRecord unstamped = record;
   unstamped.baseRevision.reset();
-  EXPECT_EQ(guard_staged(fixture::snapshot(), unstamped, record.content).value_or(""), "记忆库已变化，请重新解析后确认删除");
+  EXPECT_EQ(guard_staged(fixture::snapshot(), unstamped, record.content).value_or(""),
+            "记忆库已变化，请重新解析后确认删除");
 }
 
 }  // namespace

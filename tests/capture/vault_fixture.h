@@ -34,8 +34,7 @@ inline domain::Field field(std::string id, std::string entity, std::string key, 
   return f;
 }
 
-inline domain::Entity entity(std::string id, std::string name, std::string category,
-                             std::string privacy = "PRIVATE") {
+inline domain::Entity entity(std::string id, std::string name, std::string category, std::string privacy = "PRIVATE") {
   domain::Entity e;
   e.id = std::move(id);
   e.name = std::move(name);
@@ -138,8 +137,8 @@ inline capture::ProposedRelation link(std::string from, std::string type, std::s
 
 inline capture::ProposedEvent due(std::string entity, std::string type, std::string date, std::string precision,
                                   std::string policy, std::string evidence) {
-  return capture::ProposedEvent{std::move(entity), std::move(type),   std::move(date),    std::move(precision),
-                                std::move(policy), std::string(),     std::move(evidence)};
+  return capture::ProposedEvent{std::move(entity), std::move(type), std::move(date),    std::move(precision),
+                                std::move(policy), std::string(),   std::move(evidence)};
 }
 
 // An entity removal stamped with the fixture's version; relation and event
@@ -173,7 +172,8 @@ inline core::Outcome<domain::Snapshot> save(const domain::Snapshot& stored, doma
   const std::unordered_set<std::string> allowed(unlink.begin(), unlink.end());
   for (const domain::Relation& r : stored.relations)
     for (const std::string* end : {&r.sourceId, &r.targetId})
-      if (!kept.contains(*end) && !allowed.contains(*end)) return core::fail("实体仍有关系；需要明确确认解除关系后删除");
+      if (!kept.contains(*end) && !allowed.contains(*end))
+        return core::fail("实体仍有关系；需要明确确认解除关系后删除");
   next.revision = stored.revision + 1;
   std::reverse(next.entities.begin(), next.entities.end());
   std::reverse(next.relations.begin(), next.relations.end());

@@ -98,7 +98,8 @@ TEST(Merge, ConflictLabels) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    auto result = merge({}, row.local, row.remote, std::nullopt);
+    // With "remote" the kept records stay valid, so the label is the only one.
+    auto result = merge({}, row.local, row.remote, std::string("remote"));
     ASSERT_TRUE(result.ok()) << result.message();
     EXPECT_EQ(result->labels, std::vector<std::string>{row.label});
   }

@@ -423,9 +423,10 @@ TEST_F(VaultTest, SideFileWriteFailures) {
   // A plaintext whose sealed form would be refused on reading is not
   // written, and the earlier file stays.
   ASSERT_FALSE(v->seal_local("sync", crypto::bytes_of("old")));
-  std::string huge(33 * 1024 * 1024, '\xff');
+  // Sealed bytes look random and take about 3.6 characters each as JSON.
+  std::string huge(40 * 1024 * 1024, 'x');
   EXPECT_EQ(message_of(v->seal_local("sync", crypto::bytes_of(huge))), "同步设置超过容量限制");
-  EXPECT_EQ((*v->read_local("sync"))->view(), "old");
+  EXPECT_TRUE((*v->read_local("sync"))->view() == "old");
   for (const auto& name : listing()) EXPECT_FALSE(name.starts_with(".tmp")) << name;
 
   // The rename onto a folder fails; the temporary file is removed.

@@ -1,5 +1,6 @@
 // Recording a website account sent by a browser plug-in page.
 
+#include "domain/snapshot_json.h"
 #include "vault_fixture.h"
 
 namespace vault_test {
@@ -133,7 +134,9 @@ TEST_F(CaptureTest, CreatesTheRecordsOnceForEachIdentity) {
   EXPECT_NE(other->entityId, first->entityId);
   EXPECT_EQ(other->snapshot.revision, 3u);
   for (const auto& r : other->snapshot.relations)
-    if (r.sourceId == other->entityId) EXPECT_EQ(r.type, "AUTHENTICATES_WITH");
+    if (r.sourceId == other->entityId) {
+      EXPECT_EQ(r.type, "AUTHENTICATES_WITH");
+    }
 
   // A long title is cut to its first 200 characters.
   std::string title;

@@ -1,6 +1,7 @@
-// End-to-end runs of the built page in Debian's Chromium, against the
-// stand-in server of mock-server.mjs. Run after `npm run build`:
-//   node --test e2e/
+// End-to-end runs of the built page in Debian's Chromium. Run after
+// `npm run build`:
+//   node --test e2e/                                  (the stand-in server)
+//   CORVANTA_E2E_SERVER=../build/x/corvanta node --test e2e/   (the program)
 // Skipped when Chromium or dist/ is missing. Screenshots go to
 // $CORVANTA_E2E_SHOTS when that is set.
 
@@ -9,7 +10,8 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { createVault, startMockServer } from './mock-server.mjs';
+import { MODEL, startModelServer } from './model-server.mjs';
+import { startServer } from './servers.mjs';
 
 const CHROMIUM = process.env.CORVANTA_CHROMIUM ?? '/usr/bin/chromium';
 const DIST_PAGE = fileURLToPath(new URL('../dist/index.html', import.meta.url));
@@ -19,16 +21,22 @@ const skip = !existsSync(CHROMIUM) ? `no browser at ${CHROMIUM}` : !existsSync(D
 describe('the page in a browser', { skip }, () => {
   let browser;
   let server;
+  let model;
   const problems = [];
+  /** Every command the pages sent, in order: { command, args }. */
+  const sent = [];
+  const sentNamed = (name) => sent.filter((c) => c.command === name);
 
   before(async () => {
-    server = await startMockServer({ vault: createVault() });
+    model = await startModelServer();
+    server = await startServer(model.replies);
     browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox'] });
   });
 
   after(async () => {
     await browser?.close();
     await server?.close();
+    await model?.close();
   });
 
   async function openPage(path = `/#access=${server.token}`) {
@@ -39,6 +47,9 @@ describe('the page in a browser', { skip }, () => {
       if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) problems.push(message.text());
     });
     page.on('pageerror', (error) => problems.push(error.message));
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/api/invoke') sent.push(JSON.parse(request.postData() ?? '{}'));
+    });
     await page.goto(server.url + path);
     return page;
   }
@@ -46,6 +57,8 @@ describe('the page in a browser', { skip }, () => {
   /** Waits for the ready page and for its start-up commands to finish. */
   async function home(page) {
     await page.getByRole('heading', { name: '随手记' }).waitFor();
+    // The sample chips are enabled once the busy flag of the opening action is off.
+    await page.waitForFunction(() => document.querySelector('.samples .chip')?.disabled === false);
     await page.waitForLoadState('networkidle');
   }
 
@@ -71,7 +84,7 @@ describe('the page in a browser', { skip }, () => {
     await page.getByLabel('再输入一次').fill('correct horse batterY');
     await page.getByRole('button', { name: '创建' }).click();
     await page.getByRole('alert').filter({ hasText: '两次密码不一致' }).waitFor();
-    assert.equal(server.vault.calls.filter((c) => c.command === 'initialize_vault').length, 0);
+    assert.equal(sentNamed('initialize_vault').length, 0);
 
     await page.getByLabel('再输入一次').fill('correct horse battery');
     await page.getByRole('button', { name: '创建' }).click();
@@ -102,7 +115,7 @@ describe('the page in a browser', { skip }, () => {
     await editor.getByRole('button', { name: '保存' }).click();
     await page.getByRole('heading', { name: 'Saily 美国号码' }).waitFor();
     await page.getByRole('status').filter({ hasText: '已保存' }).waitFor();
-    const stored = server.vault.snapshot.entities[0];
+    const stored = (await server.invoke('load_snapshot')).entities[0];
     assert.equal(stored.fields[0].value, 1000);
     assert.deepEqual(stored.tags, ['备用', '主用']);
     assert.match(stored.id, /^entity-[0-9a-f-]{36}$/);
@@ -142,7 +155,8 @@ describe('the page in a browser', { skip }, () => {
     await page.getByRole('button', { name: '设置' }).click();
     await page.getByLabel('自动锁定').selectOption('60');
     await page.getByRole('status').filter({ hasText: '已保存' }).waitFor();
-    assert.equal(server.vault.idleMinutes, 60);
+    assert.equal((await server.invoke('vault_status')).idleMinutes, 60);
+    assert.deepEqual(sentNamed('set_idle_minutes').at(-1).args, { minutes: 60 });
     await page.getByRole('button', { name: '检查连接' }).click();
     await page.getByText('没有连接到这个模型，请检查服务和模型名称').waitFor();
     await page.getByRole('button', { name: '自带 API Key' }).click();
@@ -158,8 +172,34 @@ describe('the page in a browser', { skip }, () => {
     await page.getByRole('button', { name: '一项订阅' }).click();
     await page.getByRole('button', { name: '整理预览' }).click();
     await page.getByRole('alert').filter({ hasText: '原文已保留在待确认区。' }).waitFor();
-    assert.equal((server.vault.snapshot.captures ?? []).filter((c) => c.status === 'PENDING').length, 1);
+    const captures = (await server.invoke('load_snapshot')).captures ?? [];
+    assert.equal(captures.filter((c) => c.status === 'PENDING').length, 1);
     await shot(page, 'inbox-failed');
+    await page.close();
+  });
+
+  it('organises a capture into a staged proposal under review', async () => {
+    await server.invoke('save_ai_config', {
+      config: { kind: 'ollama', baseUrl: model.url, model: MODEL, apiKey: '', responseFormat: 'json_object' },
+    });
+    model.replies.push(
+      JSON.stringify({
+        entitiesToCreate: [{ ref: 'sub', name: 'SuperGrok', type: 'Subscription', status: 'ACTIVE', attributes: {}, notes: '' }],
+        entitiesToUpdate: [],
+        relationsToCreate: [],
+        eventsToCreate: [{ entityRef: 'sub', type: 'EXPIRY', dueAt: '2026-12', policy: 'DO_NOT_RENEW', note: '' }],
+        uncertainty: [],
+      }),
+    );
+    const page = await openPage();
+    await home(page);
+    await page.getByRole('button', { name: '一项订阅' }).click();
+    await page.getByLabel('告诉栈羽一件事').press('Control+Enter');
+    await page.getByRole('button', { name: '确认保存' }).waitFor();
+    const staged = sentNamed('stage_proposal').at(-1);
+    assert.equal(staged.args.provider, MODEL);
+    assert.equal(staged.args.content.eventsToCreate[0].precision, 'month');
+    await shot(page, 'review');
     await page.close();
   });
 
@@ -175,9 +215,6 @@ describe('the page in a browser', { skip }, () => {
     await page.getByLabel('主密码').fill('correct horse battery');
     await page.getByRole('button', { name: '解锁' }).click();
     await home(page);
-    console.log('BTN', await page.evaluate(() => [...document.querySelectorAll('button')].map((b) => b.textContent + (b.disabled ? '(d)' : '')).join('|')));
-    await page.waitForTimeout(3000);
-    console.log('BTN2', await page.evaluate(() => [...document.querySelectorAll('button')].map((b) => b.textContent + (b.disabled ? '(d)' : '')).join('|')), server.vault.calls.slice(-8).map((c) => c.command).join(','));
     await page.keyboard.press('Control+KeyK');
     await page.getByRole('dialog', { name: '随手记下一件事' }).waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'quick-capture');

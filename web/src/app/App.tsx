@@ -9,7 +9,7 @@ import { SettingsPage } from '../settings/SettingsPage';
 import { HomePage } from '../views/HomePage';
 import { MemoryPage } from '../views/MemoryPage';
 import type { HostMode } from './api';
-import { InboxPage } from './inbox-slot';
+import { InboxPage } from '../inbox/InboxPage';
 import { matchShortcut } from './keyboard';
 import { FloatingNotice, UndoBar } from './Notices';
 import { QuickCapture } from './QuickCapture';

@@ -4,7 +4,7 @@
 // these methods; every asynchronous action notes the generation at its start
 // and drops its result once a reset has moved it on.
 
-import { clearToken, hasToken, messageOf, storeToken, type CommandCall, type TokenStore } from './api';
+import { hasToken, messageOf, storeToken, type CommandCall, type TokenStore } from './api';
 import type { CapturePipeline } from './pipeline-port';
 import {
   emptySnapshot,
@@ -441,11 +441,6 @@ export class Shell {
 
   questionSearch(): Promise<void> {
     return captureActions.questionSearch(this);
-  }
-
-  /** Drops the stored token (kept for a host that needs it elsewhere). */
-  forgetToken(): void {
-    clearToken(this.deps.store);
   }
 }
 

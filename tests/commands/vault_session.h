@@ -1,0 +1,86 @@
+#pragma once
+// A vault service in a fresh temporary directory behind its own mutex, with
+// the cheapest key-derivation costs a vault accepts, and a helper that runs
+// commands on it from JSON text.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/table.h"
+#include "json/reader.h"
+#include "json/value.h"
+#include "json/writer.h"
+#include "lib/vault_mutex.h"
+#include "vault/vault_service.h"
+
+namespace session {
+
+namespace fs = std::filesystem;
+
+inline vault::VaultOptions cheap_options() {
+  vault::VaultOptions options;
+  options.new_vault_kdf = crypto::KdfParams{8192, 1, 1};
+  return options;
+}
+
+inline constexpr const char* password = "correct horse battery";
+
+class VaultSession {
+ public:
+  VaultSession() {
+    // The sync settings from the environment are not wanted here.
+    ::unsetenv("CORVANTA_SELF_SYNC_URL");
+    char pattern[] = "/tmp/corvanta-commands-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    mutex_ = std::make_unique<lib::VaultMutex>(
+        std::make_unique<vault::VaultService>(dir_ / "varnel.sqlite", cheap_options()));
+  }
+  ~VaultSession() {
+    mutex_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  lib::VaultMutex& mutex() { return *mutex_; }
+  const fs::path& dir() const { return dir_; }
+
+  // Runs a command with arguments given as JSON text.
+  core::Outcome<json::Value> call(std::string_view name, std::string_view args = "null") {
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed.has_value()) << "bad test arguments: " << args;
+    return commands::dispatch(name, parsed ? *parsed : json::Value(), *mutex_);
+  }
+  core::Outcome<json::Value> call_value(std::string_view name, const json::Value& args) {
+    return commands::dispatch(name, args, *mutex_);
+  }
+
+  // The answer, which must be a success.
+  json::Value ok(std::string_view name, std::string_view args = "null") {
+    auto answer = call(name, args);
+    EXPECT_TRUE(answer.ok()) << name << ": " << answer.message();
+    return answer.ok() ? answer.value() : json::Value();
+  }
+
+  // The message, which must be a failure.
+  std::string fails(std::string_view name, std::string_view args = "null") {
+    auto answer = call(name, args);
+    if (answer.ok()) return "<succeeded: " + json::write_compact(answer.value()) + ">";
+    return answer.message();
+  }
+
+  void create() { ok("initialize_vault", std::string(R"({"password":")") + password + "\"}"); }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<lib::VaultMutex> mutex_;
+};
+
+// Compact text of a value, for comparisons.
+inline std::string compact(const json::Value& v) { return json::write_compact(v); }
+
+}  // namespace session
