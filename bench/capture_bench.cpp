@@ -10,9 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench_collection.h"
 #include "capture/apply.h"
 #include "capture/confirm.h"
 #include "capture/removals.h"
@@ -22,63 +22,13 @@
 
 namespace {
 
-const std::string kTime = "2026-03-01T08:05:09.120+00:00";
+using bench::kTime;
+std::string name_of(int i) { return bench::entity_name(i); }
+std::string id_of(int i) { return bench::entity_id(i); }
 
-std::string name_of(int i) { return "Account number " + std::to_string(i); }
-std::string id_of(int i) { return "entity-" + std::to_string(i); }
-
+// One relation per entity, tagged "web" only.
 domain::Snapshot make_snapshot(int n) {
-  domain::Snapshot s;
-  s.revision = 42;
-  s.entities.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    domain::Entity e;
-    e.id = id_of(i);
-    e.name = name_of(i);
-    e.category = "Website Account";
-    e.status = "ACTIVE";
-    e.privacy = "PRIVATE";
-    e.tags = {"web"};
-    e.createdAt = kTime;
-    e.updatedAt = kTime;
-    const char* keys[] = {"Address", "Opened", "Home page"};
-    const char* types[] = {"text", "date", "url"};
-    json::Value values[] = {json::Value("user" + std::to_string(i) + "@example.com"), json::Value("2024-02-29"),
-                            json::Value("https://example.com/u/" + std::to_string(i))};
-    for (int k = 0; k < 3; ++k) {
-      domain::Field f;
-      f.id = "field-" + std::to_string(i) + "-" + std::to_string(k);
-      f.entityId = e.id;
-      f.key = keys[k];
-      f.valueType = types[k];
-      f.value = values[k];
-      f.privacy = "PRIVATE";
-      f.searchable = true;
-      e.fields.push_back(std::move(f));
-    }
-    s.entities.push_back(std::move(e));
-  }
-  for (int i = 0; i < n; ++i) {
-    domain::Relation r;
-    r.id = "relation-" + std::to_string(i);
-    r.sourceId = id_of(i);
-    r.targetId = id_of((i + 1) % n);
-    r.type = "USES";
-    r.note = "linked";
-    r.privacy = "PRIVATE";
-    r.createdAt = kTime;
-    s.relations.push_back(std::move(r));
-    domain::Event ev;
-    ev.id = "event-" + std::to_string(i);
-    ev.entityId = id_of(i);
-    ev.type = "RENEWAL";
-    ev.dueAt = "2027-03";
-    ev.duePrecision = "month";
-    ev.policy = "AUTO_RENEW";
-    ev.status = "UPCOMING";
-    s.events.push_back(std::move(ev));
-  }
-  return s;
+  return bench::make_collection(n, {.tags = {"web"}, .relations_per_entity = 1});
 }
 
 // The collection with one capture and one staged proposal record.
@@ -173,7 +123,7 @@ Removals make_removals(std::size_t chars, int items) {
     naming += "，删除 " + name_of(gone);
     const int from = 600 + 3 * k;
     out.proposal.relationsToDelete.push_back(
-        capture::ProposedRemoval{"relation-" + std::to_string(from), std::nullopt, "解绑"});
+        capture::ProposedRemoval{bench::relation_id(from, 0), std::nullopt, "解绑"});
     naming += "，解绑 " + name_of(from) + " 和 " + name_of(from + 1);
   }
   const std::string filler = "删除一些无关的旧东西，";  // 11 characters
@@ -202,29 +152,11 @@ void BM_ValidateRemovals(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateRemovals)->Args({5000, 20})->Args({10000, 20})->Args({10000, 10})->Unit(benchmark::kMicrosecond);
 
-class GrowthReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double time(const std::string& name) const {
-    auto it = times_.find(name + "_median");
-    if (it == times_.end()) it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  GrowthReporter reporter;
+  bench::GrowthReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b) {
     const double ta = reporter.time(a), tb = reporter.time(b);

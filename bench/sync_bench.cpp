@@ -6,13 +6,12 @@
 //   bench_sync --benchmark_repetitions=5 --benchmark_min_time=1
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 
+#include "bench_collection.h"
 #include "domain/snapshot.h"
 #include "sync/merge.h"
 
@@ -20,57 +19,10 @@ namespace {
 
 namespace sync = corvanta::sync;
 
+// Day-dated renewals without policy and relations without notes, in a
+// collection at revision 0.
 domain::Snapshot make_snapshot(int n) {
-  domain::Snapshot s;
-  const std::string time = "2026-03-01T08:05:09.120+00:00";
-  for (int i = 0; i < n; ++i) {
-    domain::Entity e;
-    e.id = "entity-" + std::to_string(i);
-    e.name = "Account number " + std::to_string(i);
-    e.category = "Website Account";
-    e.status = "ACTIVE";
-    e.privacy = "PRIVATE";
-    e.tags = {"web", "mail"};
-    e.createdAt = time;
-    e.updatedAt = time;
-    const char* keys[] = {"Address", "Opened", "Home page"};
-    const char* types[] = {"text", "date", "url"};
-    json::Value values[] = {json::Value("user" + std::to_string(i) + "@example.com"), json::Value("2024-02-29"),
-                            json::Value("https://example.com/u/" + std::to_string(i))};
-    for (int k = 0; k < 3; ++k) {
-      domain::Field f;
-      f.id = "field-" + std::to_string(i) + "-" + std::to_string(k);
-      f.entityId = e.id;
-      f.key = keys[k];
-      f.valueType = types[k];
-      f.value = values[k];
-      f.privacy = "PRIVATE";
-      f.searchable = true;
-      e.fields.push_back(std::move(f));
-    }
-    s.entities.push_back(std::move(e));
-  }
-  for (int i = 0; i < n; ++i) {
-    const char* rel_types[] = {"USES", "OWNS"};
-    for (int k = 0; k < 2; ++k) {
-      domain::Relation r;
-      r.id = "relation-" + std::to_string(i) + "-" + std::to_string(k);
-      r.sourceId = s.entities[i].id;
-      r.targetId = s.entities[(i + 1 + k) % n].id;
-      r.type = rel_types[k];
-      r.privacy = "PRIVATE";
-      r.createdAt = time;
-      s.relations.push_back(std::move(r));
-    }
-    domain::Event ev;
-    ev.id = "event-" + std::to_string(i);
-    ev.entityId = s.entities[i].id;
-    ev.type = "RENEWAL";
-    ev.dueAt = "2027-01-01";
-    ev.status = "UPCOMING";
-    s.events.push_back(std::move(ev));
-  }
-  return s;
+  return bench::make_collection(n, {.revision = 0, .relation_notes = false, .month_renewals = false});
 }
 
 struct Sides {
@@ -121,8 +73,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %ld MiB\n", usage.ru_maxrss / 1024);
+  bench::print_peak_memory();
   return 0;
 }

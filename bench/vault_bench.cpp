@@ -4,10 +4,12 @@
 // bare Argon2id derivation at the same costs. Each benchmark also reports
 // the process's peak resident memory during one run of the operation
 // ("peak_MiB", after the peak mark is reset) and how far it rose above the
-// memory in use before the operation ("rise_MiB").
+// memory in use before the operation ("rise_MiB"), and the backups their
+// size ("backup_MiB").
 //
 // Build with -DCORVANTA_BENCH=ON -DCMAKE_BUILD_TYPE=Release; run bench_vault.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -88,7 +90,10 @@ long status_kib(const char* field) {
 }
 
 // Runs the operation once and reports the peak resident memory during it.
+// Freed heap memory is handed back to the system first, so that the peak
+// mark starts from the memory actually in use.
 void measure_memory(benchmark::State& state, const std::function<void()>& op) {
+  malloc_trim(0);
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   long before = status_kib("VmRSS:");
   op();
