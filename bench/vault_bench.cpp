@@ -203,9 +203,12 @@ void BM_Restore(benchmark::State& state) {
   for (auto _ : state) restore_one();
 }
 
+// A warm-up run first and several timed runs, so that the one-time cost of
+// the process first growing its heap to a size is not taken for the cost of
+// the operation.
 void sizes(benchmark::internal::Benchmark* b) {
   for (int n : {0, 1000, 5000, 20000}) b->Arg(n);
-  b->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1.0)->MinTime(3.0);
 }
 
 BENCHMARK(BM_Argon2id)->Unit(benchmark::kMillisecond)->UseRealTime();

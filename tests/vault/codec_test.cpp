@@ -387,6 +387,49 @@ TEST_F(Codec, RefusesEveryTamperedList) {
   EXPECT_EQ(decode_message(good, "1f8fad5b-d9cb-469f-a165-70867728950e"), "认证失败：密码错误或数据被篡改");
 }
 
+TEST_F(Codec, ManifestIsReadByItsOwnRulesBeforeItIsCompared) {
+  auto records = encode(small_snapshot(4));
+  records.pop_back();
+  std::vector<vault::RecordHash> pairs;
+  for (const auto& r : records) pairs.emplace_back(r.id, vault::record_hash(r));
+  std::sort(pairs.begin(), pairs.end());
+  auto pair_text = [](const vault::RecordHash& p) { return "[\"" + p.first + "\",\"" + p.second + "\"]"; };
+  std::string listed;
+  for (const auto& p : pairs) listed += (listed.empty() ? "" : ",") + pair_text(p);
+  // The first id with its first character escaped.
+  std::string escaped = listed;
+  escaped.replace(2, 1, "\\u00" + crypto::to_hex(crypto::bytes_of(pairs[0].first.substr(0, 1))));
+
+  struct Case {
+    const char* name;
+    std::string manifest;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"object form", R"({"revision":4,"recordHashes":[)" + listed + "]}", ""},
+      {"array form", "[4,[" + listed + "]]", ""},
+      {"keys in other order", R"({"recordHashes":[)" + listed + R"(],"revision":4})", ""},
+      {"escaped text", R"({"revision":4,"recordHashes":[)" + escaped + "]}", ""},
+      {"one pair more", R"({"revision":4,"recordHashes":[)" + listed + "," + pair_text({"x", "y"}) + "]}",
+       "完整性校验失败：记录缺失或被篡改"},
+      {"a wrong pair, then an unreadable one",
+       R"({"revision":4,"recordHashes":[["x","y"],)" + listed + R"(,["z"]]})", "完整性清单损坏"},
+      {"a wrong pair, then an unknown key", R"({"revision":4,"recordHashes":[["x","y"]],"extra":1})",
+       "完整性清单损坏"},
+      {"revision missing", R"({"recordHashes":[)" + listed + "]}", "完整性清单损坏"},
+      {"text after the manifest", R"({"revision":4,"recordHashes":[)" + listed + "]} 1", "完整性清单损坏"},
+      {"hash as a number", R"({"revision":4,"recordHashes":[["x",1]]})", "完整性清单损坏"},
+  };
+  for (const Case& c : cases) {
+    auto list = records;
+    list.push_back(seal("manifest", c.manifest));
+    EXPECT_EQ(decode_message(list), c.message) << c.name;
+  }
+  auto list = records;
+  list.push_back(seal("manifest", "[9,[" + listed + "]]"));
+  EXPECT_EQ(vault::decode_snapshot(key_, vault_id, list)->revision, 9u);
+}
+
 TEST_F(Codec, AcceptsAnyStorageIdUpToOneHundredBytes) {
   std::vector<EncryptedRecord> records{seal(std::string(100, 'z'), R"({"kind":"Entity","data":)" +
                                                                       compact_entity(entity("e-1", "One")) + "}")};
