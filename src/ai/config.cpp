@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "text/unicode.h"
 #include "url/url.h"
 
@@ -71,7 +71,7 @@ core::Check AiConfig::validate(const AiConfig& c) {
 
 AiConfig read_ai_config(json::Reader& r) {
   AiConfig c;
-  domain::form::read(r, config_keys, domain::form::members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
+  json::form::read(r, config_keys, json::form::members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
     switch (i) {
       case 0: c.kind = r.string(); break;
       case 1: c.baseUrl = r.string(); break;

@@ -7,7 +7,7 @@
 #include "capture/apply.h"
 #include "capture/records/checks.h"
 #include "capture/staging.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/records_json.h"
 
 namespace capture {
@@ -18,7 +18,7 @@ constexpr const char* kEncodingFailed = "变更记录编码失败";
 
 bool writable(const domain::Entity& e) {
   for (const domain::Field& f : e.fields)
-    if (!domain::form::writable(f.value)) return false;
+    if (!json::form::writable(f.value)) return false;
   return true;
 }
 bool writable(const domain::Relation&) { return true; }

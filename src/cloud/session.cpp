@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "text/utf8.h"
 
 namespace cloud {
@@ -28,11 +28,11 @@ core::Check CloudSession::validate(const CloudSession& s) {
 
 CloudSession read_cloud_session(json::Reader& r) {
   CloudSession s;
-  domain::form::read(r, session_keys, domain::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
+  json::form::read(r, session_keys, json::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
     switch (i) {
       case 0: s.token = r.string(); break;
       case 1: s.email = r.string(); break;
-      case 2: s.expiresAt = domain::form::i64(r); break;
+      case 2: s.expiresAt = json::form::i64(r); break;
     }
   });
   return s;

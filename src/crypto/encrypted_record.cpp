@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "json/record_form.h"
+
 namespace crypto {
 namespace {
 
@@ -19,29 +21,9 @@ void read_field(json::Reader& reader, EncryptedRecord& record, std::size_t index
 
 EncryptedRecord read_encrypted_record(json::Reader& reader) {
   EncryptedRecord record;
-  if (reader.peek() == json::Token::Array) {
-    reader.begin_array();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!reader.next_element()) throw json::Error("EncryptedRecord: missing value");
-      read_field(reader, record, i);
-    }
-    if (reader.next_element()) throw json::Error("EncryptedRecord: extra value");
-    return record;
-  }
-  if (reader.peek() != json::Token::Object) throw json::Error("EncryptedRecord: not an object");
-  reader.begin_object();
-  std::array<bool, 3> seen{};
-  std::string key;
-  while (reader.next_key(key)) {
-    std::size_t i = 0;
-    while (i < keys.size() && keys[i] != key) ++i;
-    if (i == keys.size()) throw json::Error("EncryptedRecord: unknown key");
-    if (seen[i]) throw json::Error("EncryptedRecord: repeated key");
-    seen[i] = true;
-    read_field(reader, record, i);
-  }
-  for (bool s : seen)
-    if (!s) throw json::Error("EncryptedRecord: missing key");
+  // Every member is required, in both the object and the array form.
+  json::form::read(reader, keys, json::form::Met<3>().set(), keys.size(),
+                   [&](std::size_t i) { read_field(reader, record, i); });
   return record;
 }
 

@@ -1,6 +1,8 @@
 #include "crypto/kdf_params.h"
 
 #include <array>
+
+#include "json/record_form.h"
 #include <limits>
 
 namespace crypto {
@@ -27,29 +29,9 @@ void read_field(json::Reader& reader, KdfParams& params, std::size_t index) {
 
 KdfParams read_kdf_params(json::Reader& reader) {
   KdfParams params;
-  if (reader.peek() == json::Token::Array) {
-    reader.begin_array();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!reader.next_element()) throw json::Error("KdfParams: missing value");
-      read_field(reader, params, i);
-    }
-    if (reader.next_element()) throw json::Error("KdfParams: extra value");
-    return params;
-  }
-  if (reader.peek() != json::Token::Object) throw json::Error("KdfParams: not an object");
-  reader.begin_object();
-  std::array<bool, 3> seen{};
-  std::string key;
-  while (reader.next_key(key)) {
-    std::size_t i = 0;
-    while (i < keys.size() && keys[i] != key) ++i;
-    if (i == keys.size()) throw json::Error("KdfParams: unknown key");
-    if (seen[i]) throw json::Error("KdfParams: repeated key");
-    seen[i] = true;
-    read_field(reader, params, i);
-  }
-  for (bool s : seen)
-    if (!s) throw json::Error("KdfParams: missing key");
+  // Every member is required, in both the object and the array form.
+  json::form::read(reader, keys, json::form::Met<3>().set(), keys.size(),
+                   [&](std::size_t i) { read_field(reader, params, i); });
   return params;
 }
 

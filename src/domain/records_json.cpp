@@ -7,7 +7,11 @@
 #include <utility>
 
 #include "domain/ids.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
+
+namespace domain {
+namespace form = json::form;
+}  // namespace domain
 
 namespace domain {
 

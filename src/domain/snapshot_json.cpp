@@ -9,8 +9,12 @@
 #include "ai/config.h"
 #include "capture/records/capture.h"
 #include "capture/records/proposal_record.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/records_json.h"
+
+namespace domain {
+namespace form = json::form;
+}  // namespace domain
 
 namespace domain {
 

@@ -12,12 +12,16 @@
 #include "domain/flat_set.h"
 #include "domain/guards.h"
 #include "domain/ids.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/relation_key.h"
 #include "domain/snapshot.h"
 #include "json/writer.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
+
+namespace domain {
+namespace form = json::form;
+}  // namespace domain
 
 namespace domain {
 

@@ -26,7 +26,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 
-namespace domain::form {
+namespace json::form {
 
 // Which members of a record were given.
 template <std::size_t N>
@@ -163,4 +163,4 @@ inline json::Value texts_value(const std::vector<std::string>& v) {
   return json::Value(std::move(a));
 }
 
-}  // namespace domain::form
+}  // namespace json::form

@@ -7,7 +7,7 @@
 #include <map>
 #include <string_view>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/snapshot_json.h"
 #include "text/utf8.h"
 
@@ -25,7 +25,7 @@ std::optional<json::Value> view_of(const domain::Snapshot& snapshot) {
   json::Value v = domain::to_value(snapshot);
   v.as_object().erase("aiConfig");
   v.as_object().set("revision", 0);
-  if (!domain::form::writable(v)) return std::nullopt;
+  if (!json::form::writable(v)) return std::nullopt;
   return v;
 }
 

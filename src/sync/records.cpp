@@ -4,14 +4,14 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/snapshot_json.h"
 
 namespace corvanta::sync {
 
 namespace {
 
-using domain::form::members;
+using json::form::members;
 
 constexpr std::array<std::string_view, 5> config_keys{"kind", "url", "username", "password", "automatic"};
 constexpr std::array<std::string_view, 4> state_keys{"config", "baseline", "lastSync", "conflicts"};
@@ -22,7 +22,7 @@ std::string webdav() { return std::string(webdav_kind); }
 
 Config read_config(json::Reader& r) {
   Config c;
-  domain::form::read(r, config_keys, members<5>({1, 2, 3, 4}), 5, [&](std::size_t i) {
+  json::form::read(r, config_keys, members<5>({1, 2, 3, 4}), 5, [&](std::size_t i) {
     switch (i) {
       case 0: c.kind = r.string(); break;
       case 1: c.url = r.string(); break;
@@ -55,7 +55,7 @@ void write(json::Writer& w, const Config& c) {
 
 State read_state(json::Reader& r) {
   State s;
-  domain::form::read(r, state_keys, members<4>({0}), 3, [&](std::size_t i) {
+  json::form::read(r, state_keys, members<4>({0}), 3, [&](std::size_t i) {
     switch (i) {
       case 0: s.config = read_config(r); break;
       case 1:
@@ -65,8 +65,8 @@ State read_state(json::Reader& r) {
           s.baseline = domain::read_snapshot(r);
         }
         break;
-      case 2: s.lastSync = domain::form::optional_text(r); break;
-      case 3: s.conflicts = domain::form::texts(r); break;
+      case 2: s.lastSync = json::form::optional_text(r); break;
+      case 3: s.conflicts = json::form::texts(r); break;
     }
   });
   return s;
@@ -87,9 +87,9 @@ void write(json::Writer& w, const State& s) {
     w.null();
   }
   w.key("lastSync");
-  domain::form::optional_text(w, s.lastSync);
+  json::form::optional_text(w, s.lastSync);
   w.key("conflicts");
-  domain::form::texts(w, s.conflicts);
+  json::form::texts(w, s.conflicts);
   w.end_object();
 }
 
@@ -104,9 +104,9 @@ json::Value to_value(const Status& s) {
   json::Object o;
   o.set("automatic", s.automatic);
   o.set("configured", s.configured);
-  o.set("conflicts", domain::form::texts_value(s.conflicts));
+  o.set("conflicts", json::form::texts_value(s.conflicts));
   o.set("kind", s.kind);
-  o.set("lastSync", domain::form::optional_value(s.lastSync));
+  o.set("lastSync", json::form::optional_value(s.lastSync));
   o.set("url", s.url);
   o.set("username", s.username);
   return o;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "vault/header.h"
@@ -14,12 +14,12 @@ constexpr std::array<std::string_view, 4> keys{"format", "version", "meta", "rec
 
 Backup read_backup(json::Reader& r) {
   Backup b;
-  domain::form::read(r, keys, domain::form::Met<4>().set(), keys.size(), [&](std::size_t index) {
+  json::form::read(r, keys, json::form::Met<4>().set(), keys.size(), [&](std::size_t index) {
     switch (index) {
       case 0: b.format = r.string(); break;
-      case 1: b.version = domain::form::u32(r); break;
+      case 1: b.version = json::form::u32(r); break;
       case 2: b.meta = read_vault_meta(r); break;
-      default: b.records = domain::form::list(r, crypto::read_encrypted_record); break;
+      default: b.records = json::form::list(r, crypto::read_encrypted_record); break;
     }
   });
   return b;

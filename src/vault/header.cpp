@@ -5,7 +5,7 @@
 
 #include "crypto/crypto_provider.h"
 #include "domain/ids.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 
 namespace vault {
 namespace {
@@ -19,10 +19,10 @@ constexpr std::string_view wrap_label = "tovik-varnel:wrap:v1";
 
 store::VaultMeta read_vault_meta(json::Reader& reader) {
   store::VaultMeta meta;
-  domain::form::read(reader, meta_keys, domain::form::Met<7>().set(), meta_keys.size(), [&](std::size_t index) {
+  json::form::read(reader, meta_keys, json::form::Met<7>().set(), meta_keys.size(), [&](std::size_t index) {
     switch (index) {
       case 0: meta.vaultId = reader.string(); break;
-      case 1: meta.formatVersion = domain::form::u32(reader); break;
+      case 1: meta.formatVersion = json::form::u32(reader); break;
       case 2: meta.kdfName = reader.string(); break;
       case 3: meta.kdfParams = crypto::read_kdf_params(reader); break;
       case 4: meta.salt = reader.bytes(); break;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "crypto/hash.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 
 namespace vault {
 namespace {
@@ -31,11 +31,11 @@ std::string record_hash(const crypto::EncryptedRecord& record) {
 
 Manifest read_manifest(json::Reader& r) {
   Manifest m;
-  domain::form::read(r, keys, domain::form::Met<2>().set(), keys.size(), [&](std::size_t index) {
+  json::form::read(r, keys, json::form::Met<2>().set(), keys.size(), [&](std::size_t index) {
     if (index == 0) {
       m.revision = r.u64();
     } else {
-      m.recordHashes = domain::form::list(r, read_pair);
+      m.recordHashes = json::form::list(r, read_pair);
     }
   });
   return m;

@@ -9,7 +9,7 @@
 
 #include "crypto/crypto_provider.h"
 #include "crypto/hash.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/ids.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -93,7 +93,7 @@ ManifestCheck check_manifest(std::string_view plaintext, const std::vector<HashE
   bool same = true;
   try {
     json::TextReader r(plaintext);
-    domain::form::read(r, keys, domain::form::Met<2>().set(), keys.size(), [&](std::size_t index) {
+    json::form::read(r, keys, json::form::Met<2>().set(), keys.size(), [&](std::size_t index) {
       if (index == 0) {
         revision = r.u64();
         return;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 
 namespace capture {
 
@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 5> capture_keys{"id", "rawText", "inputTy
 
 Capture read_capture(json::Reader& r) {
   Capture c;
-  domain::form::read(r, capture_keys, domain::form::members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
+  json::form::read(r, capture_keys, json::form::members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
     switch (i) {
       case 0: c.id = r.string(); break;
       case 1: c.rawText = r.string(); break;

@@ -7,7 +7,7 @@
 
 #include "domain/guards.h"
 #include "domain/ids.h"
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -29,14 +29,14 @@ bool writable(const Proposal& p) {
   for (const auto* list : {&p.entitiesToCreate, &p.entitiesToUpdate})
     for (const auto& item : *list)
       for (const auto& m : item.attributes)
-        if (!domain::form::writable(m.value)) return false;
+        if (!json::form::writable(m.value)) return false;
   return true;
 }
 
 bool writable(const ChangeRecords& c) {
   for (const auto& e : c.entities)
     for (const auto& f : e.fields)
-      if (!domain::form::writable(f.value)) return false;
+      if (!json::form::writable(f.value)) return false;
   return true;
 }
 

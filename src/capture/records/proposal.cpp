@@ -5,13 +5,13 @@
 #include <array>
 #include <utility>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 
 namespace capture {
 
 namespace {
 
-using domain::form::members;
+using json::form::members;
 
 constexpr std::array<std::string_view, 10> entity_keys{"ref",        "id",    "expectedUpdatedAt", "name",
                                                        "type",       "status", "attributes",       "notes",
@@ -43,11 +43,11 @@ json::Value list_value(const std::vector<T>& items) {
 
 ProposedEntity read_proposed_entity(json::Reader& r) {
   ProposedEntity e;
-  domain::form::read(r, entity_keys, members<10>({3, 4, 5, 6, 7, 8}), 9, [&](std::size_t i) {
+  json::form::read(r, entity_keys, members<10>({3, 4, 5, 6, 7, 8}), 9, [&](std::size_t i) {
     switch (i) {
-      case 0: e.ref = domain::form::optional_text(r); break;
-      case 1: e.id = domain::form::optional_text(r); break;
-      case 2: e.expectedUpdatedAt = domain::form::optional_text(r); break;
+      case 0: e.ref = json::form::optional_text(r); break;
+      case 1: e.id = json::form::optional_text(r); break;
+      case 2: e.expectedUpdatedAt = json::form::optional_text(r); break;
       case 3: e.name = r.string(); break;
       case 4: e.type = r.string(); break;
       case 5: e.status = r.string(); break;
@@ -67,7 +67,7 @@ ProposedEntity read_proposed_entity(json::Reader& r) {
 
 ProposedRelation read_proposed_relation(json::Reader& r) {
   ProposedRelation rel;
-  domain::form::read(r, relation_keys, members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
+  json::form::read(r, relation_keys, members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
     switch (i) {
       case 0: rel.from = r.string(); break;
       case 1: rel.to = r.string(); break;
@@ -81,7 +81,7 @@ ProposedRelation read_proposed_relation(json::Reader& r) {
 
 ProposedEvent read_proposed_event(json::Reader& r) {
   ProposedEvent e;
-  domain::form::read(r, event_keys, members<7>({0, 1, 2, 3, 4, 5, 6}), 7, [&](std::size_t i) {
+  json::form::read(r, event_keys, members<7>({0, 1, 2, 3, 4, 5, 6}), 7, [&](std::size_t i) {
     switch (i) {
       case 0: e.entityRef = r.string(); break;
       case 1: e.type = r.string(); break;
@@ -97,10 +97,10 @@ ProposedEvent read_proposed_event(json::Reader& r) {
 
 ProposedRemoval read_proposed_removal(json::Reader& r) {
   ProposedRemoval rm;
-  domain::form::read(r, removal_keys, members<3>({0, 2}), 3, [&](std::size_t i) {
+  json::form::read(r, removal_keys, members<3>({0, 2}), 3, [&](std::size_t i) {
     switch (i) {
       case 0: rm.id = r.string(); break;
-      case 1: rm.expectedUpdatedAt = domain::form::optional_text(r); break;
+      case 1: rm.expectedUpdatedAt = json::form::optional_text(r); break;
       case 2: rm.evidence = r.string(); break;
     }
   });
@@ -111,18 +111,18 @@ Proposal read_proposal(json::Reader& r) {
   Proposal p;
   auto entity = [](json::Reader& rr) { return read_proposed_entity(rr); };
   auto removal = [](json::Reader& rr) { return read_proposed_removal(rr); };
-  domain::form::read(r, proposal_keys, members<8>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
+  json::form::read(r, proposal_keys, members<8>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
     switch (i) {
-      case 0: p.entitiesToCreate = domain::form::list(r, entity); break;
-      case 1: p.entitiesToUpdate = domain::form::list(r, entity); break;
+      case 0: p.entitiesToCreate = json::form::list(r, entity); break;
+      case 1: p.entitiesToUpdate = json::form::list(r, entity); break;
       case 2:
-        p.relationsToCreate = domain::form::list(r, [](json::Reader& rr) { return read_proposed_relation(rr); });
+        p.relationsToCreate = json::form::list(r, [](json::Reader& rr) { return read_proposed_relation(rr); });
         break;
-      case 3: p.eventsToCreate = domain::form::list(r, [](json::Reader& rr) { return read_proposed_event(rr); }); break;
+      case 3: p.eventsToCreate = json::form::list(r, [](json::Reader& rr) { return read_proposed_event(rr); }); break;
       case 4: p.uncertainty = r.strings(); break;
-      case 5: p.entitiesToDelete = domain::form::list(r, removal); break;
-      case 6: p.relationsToDelete = domain::form::list(r, removal); break;
-      case 7: p.eventsToDelete = domain::form::list(r, removal); break;
+      case 5: p.entitiesToDelete = json::form::list(r, removal); break;
+      case 6: p.relationsToDelete = json::form::list(r, removal); break;
+      case 7: p.eventsToDelete = json::form::list(r, removal); break;
     }
   });
   return p;
@@ -161,7 +161,7 @@ void write(json::Writer& w, const ProposedEntity& e) {
   w.string(e.evidence);
   if (!e.attributesToRemove.empty()) {
     w.key("attributesToRemove");
-    domain::form::texts(w, e.attributesToRemove);
+    json::form::texts(w, e.attributesToRemove);
   }
   w.end_object();
 }
@@ -225,7 +225,7 @@ void write(json::Writer& w, const Proposal& p) {
   w.key("eventsToCreate");
   write_list(w, p.eventsToCreate, one);
   w.key("uncertainty");
-  domain::form::texts(w, p.uncertainty);
+  json::form::texts(w, p.uncertainty);
   if (!p.entitiesToDelete.empty()) {
     w.key("entitiesToDelete");
     write_list(w, p.entitiesToDelete, one);
@@ -252,7 +252,7 @@ json::Value to_value(const ProposedEntity& e) {
   o.set("attributes", e.attributes);
   o.set("notes", e.notes);
   o.set("evidence", e.evidence);
-  if (!e.attributesToRemove.empty()) o.set("attributesToRemove", domain::form::texts_value(e.attributesToRemove));
+  if (!e.attributesToRemove.empty()) o.set("attributesToRemove", json::form::texts_value(e.attributesToRemove));
   return o;
 }
 
@@ -292,7 +292,7 @@ json::Value to_value(const Proposal& p) {
   o.set("entitiesToUpdate", list_value(p.entitiesToUpdate));
   o.set("relationsToCreate", list_value(p.relationsToCreate));
   o.set("eventsToCreate", list_value(p.eventsToCreate));
-  o.set("uncertainty", domain::form::texts_value(p.uncertainty));
+  o.set("uncertainty", json::form::texts_value(p.uncertainty));
   if (!p.entitiesToDelete.empty()) o.set("entitiesToDelete", list_value(p.entitiesToDelete));
   if (!p.relationsToDelete.empty()) o.set("relationsToDelete", list_value(p.relationsToDelete));
   if (!p.eventsToDelete.empty()) o.set("eventsToDelete", list_value(p.eventsToDelete));

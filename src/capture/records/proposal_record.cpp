@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 
 namespace capture {
 
@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 9> record_keys{"id",       "captureId", "
 
 ProposalRecord read_proposal_record(json::Reader& r) {
   ProposalRecord p;
-  domain::form::read(r, record_keys, domain::form::members<9>({0, 1, 2, 3, 4, 5, 6}), 7, [&](std::size_t i) {
+  json::form::read(r, record_keys, json::form::members<9>({0, 1, 2, 3, 4, 5, 6}), 7, [&](std::size_t i) {
     switch (i) {
       case 0: p.id = r.string(); break;
       case 1: p.captureId = r.string(); break;
@@ -58,7 +58,7 @@ void write(json::Writer& w, const ProposalRecord& p) {
   w.key("createdAt");
   w.string(p.createdAt);
   w.key("entityIds");
-  domain::form::texts(w, p.entityIds);
+  json::form::texts(w, p.entityIds);
   if (p.baseRevision) {
     w.key("baseRevision");
     w.u64(*p.baseRevision);
@@ -78,7 +78,7 @@ json::Value to_value(const ProposalRecord& p) {
   o.set("content", to_value(p.content));
   o.set("provider", p.provider);
   o.set("createdAt", p.createdAt);
-  o.set("entityIds", domain::form::texts_value(p.entityIds));
+  o.set("entityIds", json::form::texts_value(p.entityIds));
   if (p.baseRevision) o.set("baseRevision", *p.baseRevision);
   if (p.undo) o.set("undo", to_value(*p.undo));
   return o;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "domain/record_form.h"
+#include "json/record_form.h"
 #include "domain/records_json.h"
 
 namespace capture {
@@ -33,11 +33,11 @@ json::Value list_value(const std::vector<T>& items) {
 
 ChangeRecords read_change_records(json::Reader& r) {
   ChangeRecords c;
-  domain::form::read(r, change_keys, domain::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
+  json::form::read(r, change_keys, json::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
     switch (i) {
-      case 0: c.entities = domain::form::list(r, [](json::Reader& rr) { return domain::read_entity(rr); }); break;
-      case 1: c.relations = domain::form::list(r, [](json::Reader& rr) { return domain::read_relation(rr); }); break;
-      case 2: c.events = domain::form::list(r, [](json::Reader& rr) { return domain::read_event(rr); }); break;
+      case 0: c.entities = json::form::list(r, [](json::Reader& rr) { return domain::read_entity(rr); }); break;
+      case 1: c.relations = json::form::list(r, [](json::Reader& rr) { return domain::read_relation(rr); }); break;
+      case 2: c.events = json::form::list(r, [](json::Reader& rr) { return domain::read_event(rr); }); break;
     }
   });
   return c;
@@ -45,7 +45,7 @@ ChangeRecords read_change_records(json::Reader& r) {
 
 ProposalUndo read_proposal_undo(json::Reader& r) {
   ProposalUndo u;
-  domain::form::read(r, undo_keys, domain::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
+  json::form::read(r, undo_keys, json::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
     switch (i) {
       case 0: u.appliedRevision = r.u64(); break;
       case 1: u.before = read_change_records(r); break;
