@@ -2,6 +2,12 @@
 
 #include "sync/transfer.h"
 
+#include <curl/curl.h>
+
+#include <ctime>
+#include <optional>
+#include <thread>
+
 #include "sync/address.h"
 #include "text/utf8.h"
 
@@ -17,6 +23,28 @@ net::Header authorization(const Config& config) {
 }
 
 bool success(int status) { return status >= 200 && status <= 299; }
+
+// An HTTP date header (any of the three forms HTTP allows), in seconds since
+// the epoch; nothing when absent or unreadable.
+std::optional<std::time_t> http_time(const std::string* value) {
+  if (value == nullptr) return std::nullopt;
+  std::time_t t = curl_getdate(value->c_str(), nullptr);
+  if (t == -1) return std::nullopt;
+  return t;
+}
+
+// A success whose ETag is weak (W/ and a strong tag) on a file modified
+// within 2 seconds of the answer's own Date: a strong tag for it is likely
+// a moment away.
+bool just_written(const net::Response& head) {
+  if (!success(head.status)) return false;
+  const std::string* etag = head.header("ETag");
+  if (etag == nullptr || !etag->starts_with("W/") || !strong_etag(std::string_view(*etag).substr(2))) return false;
+  auto modified = http_time(head.header("Last-Modified"));
+  auto date = http_time(head.header("Date"));
+  if (!modified || !date) return false;
+  return *date - *modified <= 2 && *modified - *date <= 2;
+}
 
 }  // namespace
 
@@ -60,6 +88,10 @@ core::Outcome<std::optional<RemoteFile>> remote(net::Client& client, const Confi
     return etag != nullptr && strong_etag(*etag);
   };
   net::Result result = client.send(request);
+  if (result.head_arrived() && just_written(*result.response)) {
+    std::this_thread::sleep_for(weak_etag_retry_delay);
+    result = client.send(request);
+  }
   if (!result.head_arrived()) return core::fail("连接失败，稍后自动重试");
   const net::Response& head = *result.response;
   if (head.status == 404) return std::optional<RemoteFile>();

@@ -26,6 +26,9 @@ namespace corvanta::sync {
 inline constexpr std::size_t max_remote_bytes = 134217728;
 // The whole-request limit of every sync request, body included.
 inline constexpr std::chrono::seconds request_timeout{40};
+// How long a download waits before it asks once more for a file that the
+// share has only just written (see `remote`).
+inline constexpr std::chrono::milliseconds weak_etag_retry_delay{1100};
 
 // A downloaded remote file: the body (valid UTF-8) and its ETag exactly as
 // the server sent it, quotation marks included.
@@ -63,7 +66,11 @@ bool strong_etag(std::string_view etag);
 core::Outcome<std::string> body(net::Result& result);
 
 // GET of the remote file with "Accept-Encoding: identity"; the ETag is
-// checked from the head, before any of the body is read.
+// checked from the head, before any of the body is read. A share may vouch
+// only for a weak ETag while the file's modification time is within the
+// current second (Apache's mod_dav does): a 2xx answer with a weak ETag
+// whose Last-Modified lies within 2 seconds of its Date is asked for once
+// more after `weak_etag_retry_delay`, and only the second answer counts.
 core::Outcome<std::optional<RemoteFile>> remote(net::Client& client, const Config& config);
 
 // The conditional PUT of `text` with "Content-Type: application/json".

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Two corvanta processes syncing one collection through one file on a real
-WebDAV share (lighttpd with mod_webdav and Basic authentication on a free
-loopback port), driven only through "/api/invoke".
+WebDAV share (lighttpd with mod_webdav, and Apache with mod_dav, each with
+Basic authentication on a free loopback port), driven only through
+"/api/invoke".
 Usage: sync_webdav_e2e.py PATH-TO-corvanta"""
 
 import base64
+import grp
+import hashlib
 import os
+import pwd
 import re
 import shutil
 import socket
@@ -21,6 +25,9 @@ from corvanta_process import Corvanta, free_port
 
 BINARY = None
 LIGHTTPD = "/usr/sbin/lighttpd"
+APACHE = "/usr/sbin/apache2"
+APACHE_MODULE_DIR = "/usr/lib/apache2/modules"
+APACHE_USER = "www-data"
 PASSWORD = "Plenty of words make a password"
 OTHER_PASSWORD = "Another vault, another long password"
 NOW = "2026-03-01T08:00:00+00:00"
@@ -38,21 +45,109 @@ def entity(name):
             "createdAt": NOW, "updatedAt": NOW}
 
 
-class WebdavShare:
-    """lighttpd serving "/dav/" as a writable WebDAV folder for one Basic user,
-    with strong ETags (inode, modification time, size) on the JSON file."""
+class Share:
+    """A WebDAV server of our own on a free loopback port, serving "/dav/" as
+    a writable folder for one Basic user, started from its own configuration
+    in a temporary folder and stopped by its process id."""
+
+    NAME = ""
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="corvanta-dav-")
         os.makedirs(os.path.join(self.dir, "root", "dav"))
-        with open(os.path.join(self.dir, "users"), "w") as f:
-            f.write("%s:%s\n" % (USER, APP_PASSWORD))
+        self._prepare()
         self.proc = None
         for _ in range(5):
             self.port = free_port()
             if self._start():
                 return
-        raise RuntimeError("lighttpd did not start: " + self._error_log())
+        raise RuntimeError("%s did not start: %s" % (self.NAME, self._error_log()))
+
+    def _start(self):
+        conf = os.path.join(self.dir, "server.conf")
+        with open(conf, "w") as f:
+            f.write(self._config())
+        # A session of its own: Apache ends its whole process group when it
+        # stops, which must not be the test's.
+        with open(os.path.join(self.dir, "start.log"), "ab") as log:
+            self.proc = subprocess.Popen(self._command(conf), stdout=subprocess.DEVNULL, stderr=log,
+                                         start_new_session=True)
+        for _ in range(400):
+            if self.proc.poll() is not None:
+                return False  # it ended: most likely the port was taken
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return True
+            except OSError:
+                time.sleep(0.025)
+        self.stop_server()
+        return False
+
+    def _error_log(self):
+        text = ""
+        for name in ("start.log", "error.log"):
+            try:
+                with open(os.path.join(self.dir, name)) as f:
+                    text += f.read()
+            except OSError:
+                pass
+        return text
+
+    def folder_url(self):
+        return "http://127.0.0.1:%d/dav/" % self.port
+
+    def path(self):
+        return os.path.join(self.dir, "root", "dav", FILE_NAME)
+
+    def exists(self):
+        return os.path.exists(self.path())
+
+    def content(self):
+        with open(self.path(), "rb") as f:
+            return f.read()
+
+    def version(self):
+        """What tells one stored version of the file from another: its bytes,
+        inode and modification time, and the ETag the share answers."""
+        st = os.stat(self.path())
+        return (self.content(), st.st_ino, st.st_mtime_ns, self.etag())
+
+    def etag(self):
+        """The file's strong ETag; a share that answers a weak one for a file
+        it has only just written is asked again for up to 3 seconds."""
+        request = urllib.request.Request(self.folder_url() + FILE_NAME)
+        credentials = base64.b64encode(("%s:%s" % (USER, APP_PASSWORD)).encode()).decode()
+        request.add_header("Authorization", "Basic " + credentials)
+        deadline = time.monotonic() + 3
+        while True:
+            with urllib.request.urlopen(request, timeout=30) as reply:
+                tag = reply.headers.get("ETag")
+            if not (tag or "").startswith("W/") or time.monotonic() > deadline:
+                return tag
+            time.sleep(0.2)
+
+    def stop_server(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+
+    def stop(self):
+        self.stop_server()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class LighttpdShare(Share):
+    """lighttpd with mod_webdav, with strong ETags (inode, modification time,
+    size) on the JSON file."""
+
+    NAME = "lighttpd"
+
+    def _prepare(self):
+        with open(os.path.join(self.dir, "users"), "w") as f:
+            f.write("%s:%s\n" % (USER, APP_PASSWORD))
+
+    def _command(self, conf):
+        return [LIGHTTPD, "-D", "-f", conf]
 
     def _config(self):
         d = self.dir
@@ -77,64 +172,75 @@ class WebdavShare:
                 '  webdav.is-readonly = "disable"\n'
                 '}\n')
 
-    def _start(self):
-        conf = os.path.join(self.dir, "lighttpd.conf")
-        with open(conf, "w") as f:
-            f.write(self._config())
-        self.proc = subprocess.Popen([LIGHTTPD, "-D", "-f", conf], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if self.proc.poll() is not None:
-                return False  # it ended: most likely the port was taken
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return True
-            except OSError:
-                time.sleep(0.025)
-        self.stop_server()
-        return False
 
-    def _error_log(self):
+APACHE_MODULES = ["mpm_prefork", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic",
+                  "dav", "dav_fs"]
+
+
+def apache_available():
+    return os.access(APACHE, os.X_OK) and all(
+        os.path.exists(os.path.join(APACHE_MODULE_DIR, "mod_%s.so" % m)) for m in APACHE_MODULES)
+
+
+class ApacheShare(Share):
+    """Apache with mod_dav and mod_dav_fs. For about a second after a write it
+    answers only a weak ETag for the file (it cannot vouch for a strong one
+    within the file's own modification second). Started as root it serves as
+    an unprivileged user, which then owns the folder. Its access log records
+    the method, path, status and ETag of every answer."""
+
+    NAME = "Apache"
+
+    def _prepare(self):
+        digest = base64.b64encode(hashlib.sha1(APP_PASSWORD.encode()).digest()).decode()
+        with open(os.path.join(self.dir, "users"), "w") as f:
+            f.write("%s:{SHA}%s\n" % (USER, digest))
+        os.makedirs(os.path.join(self.dir, "lock"))
+        self.user = None
+        if os.geteuid() == 0:
+            self.user = pwd.getpwnam(APACHE_USER)
+            for folder, dirs, files in os.walk(self.dir):
+                for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                    os.chown(name, self.user.pw_uid, self.user.pw_gid)
+
+    def _command(self, conf):
+        return [APACHE, "-f", conf, "-D", "FOREGROUND"]
+
+    def _config(self):
+        d = self.dir
+        lines = ['ServerRoot "%s"' % d,
+                 "ServerName 127.0.0.1",
+                 "Listen 127.0.0.1:%d" % self.port,
+                 'PidFile "%s/apache.pid"' % d,
+                 'ErrorLog "%s/error.log"' % d,
+                 "LogLevel warn",
+                 'LogFormat "%m %U %>s %{ETag}o" sync',
+                 'CustomLog "%s/access.log" sync' % d]
+        if self.user is not None:
+            group = grp.getgrgid(self.user.pw_gid).gr_name
+            lines += ["User %s" % self.user.pw_name, "Group %s" % group]
+        lines += ["LoadModule %s_module %s/mod_%s.so" % (m, APACHE_MODULE_DIR, m) for m in APACHE_MODULES]
+        lines += ['DocumentRoot "%s/root"' % d,
+                  'DavLockDB "%s/lock/dav"' % d,
+                  '<Directory "%s/root/dav">' % d,
+                  "  Dav On",
+                  "  AuthType Basic",
+                  '  AuthName "sync"',
+                  "  AuthBasicProvider file",
+                  '  AuthUserFile "%s/users"' % d,
+                  "  Require valid-user",
+                  "</Directory>"]
+        return "\n".join(lines) + "\n"
+
+    def answers(self):
+        """(method, status, ETag) of every answer to the file so far."""
         try:
-            with open(os.path.join(self.dir, "error.log")) as f:
-                return f.read()
+            with open(os.path.join(self.dir, "access.log")) as f:
+                rows = [line.split(" ", 3) for line in f.read().splitlines()]
         except OSError:
-            return ""
-
-    def folder_url(self):
-        return "http://127.0.0.1:%d/dav/" % self.port
-
-    def path(self):
-        return os.path.join(self.dir, "root", "dav", FILE_NAME)
-
-    def exists(self):
-        return os.path.exists(self.path())
-
-    def content(self):
-        with open(self.path(), "rb") as f:
-            return f.read()
-
-    def version(self):
-        """What tells one stored version of the file from another: its bytes,
-        inode and modification time, and the ETag the share answers."""
-        st = os.stat(self.path())
-        return (self.content(), st.st_ino, st.st_mtime_ns, self.etag())
-
-    def etag(self):
-        request = urllib.request.Request(self.folder_url() + FILE_NAME)
-        credentials = base64.b64encode(("%s:%s" % (USER, APP_PASSWORD)).encode()).decode()
-        request.add_header("Authorization", "Basic " + credentials)
-        with urllib.request.urlopen(request, timeout=30) as reply:
-            return reply.headers.get("ETag")
-
-    def stop_server(self):
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-
-    def stop(self):
-        self.stop_server()
-        shutil.rmtree(self.dir, ignore_errors=True)
+            return []
+        return [(r[0], r[2], r[3].replace("\\\"", "\"")) for r in rows
+                if len(r) == 4 and r[1].endswith("/" + FILE_NAME)]
 
 
 def conflict_copies(app):
@@ -167,9 +273,11 @@ def webdav_config(url, password=APP_PASSWORD):
 
 
 @unittest.skipUnless(os.access(LIGHTTPD, os.X_OK), "lighttpd is not installed")
-class SyncThroughWebdav(unittest.TestCase):
+class SyncThroughLighttpd(unittest.TestCase):
+    SHARE = LighttpdShare
+
     def setUp(self):
-        self.share = WebdavShare()
+        self.share = self.SHARE()
         self.addCleanup(self.share.stop)
 
     def start(self):
@@ -325,6 +433,64 @@ class SyncThroughWebdav(unittest.TestCase):
         self.assert_synced(app.ok("sync_run"), share.folder_url() + FILE_NAME)
         self.assertTrue(share.exists())
 
+
+
+@unittest.skipUnless(apache_available(), "Apache with mod_dav is not installed")
+class SyncThroughApache(SyncThroughLighttpd):
+    """The same runs against Apache, and a sync and an adoption in the second
+    after an upload, while Apache answers only a weak ETag for the file."""
+
+    SHARE = ApacheShare
+
+    def gets_since(self, count):
+        return [a for a in self.share.answers()[count:] if a[0] == "GET"]
+
+    def assert_asked_again(self, gets):
+        # The file was fresh: a weak tag first, then the same GET once more,
+        # answered with the strong form of the same tag.
+        self.assertEqual(len(gets), 2, gets)
+        self.assertEqual(gets[0][1], "200")
+        self.assertTrue(gets[0][2].startswith('W/"'), gets)
+        self.assertEqual(gets[1][2], gets[0][2][2:])
+
+    def test_sync_and_adoption_right_after_an_upload(self):
+        share = self.share
+        file_url = share.folder_url() + FILE_NAME
+        a = self.start()
+        a.ok("initialize_vault", {"password": PASSWORD})
+        snapshot = a.ok("load_snapshot")
+        snapshot["entities"] = [entity("Alpha"), entity("Bravo")]
+        a.ok("save_snapshot", {"snapshot": snapshot})
+        first = snapshot["entities"][0]["id"]
+        a.ok("sync_configure", webdav_config(file_url))
+        b = self.start()
+        b.ok("initialize_vault", {"password": OTHER_PASSWORD})
+        b.ok("sync_configure", webdav_config(file_url))
+
+        # A creates the file; B's run right after it finds another vault.
+        self.assert_synced(a.ok("sync_run"), file_url)
+        seen = len(share.answers())
+        self.assertEqual(b.fails("sync_run"), "REMOTE_VAULT_DIFFERENT")
+        self.assert_asked_again(self.gets_since(seen))
+
+        # A changes a record and uploads it; B adopts A's vault right after.
+        rename(a, first, "Alpha changed")
+        self.assert_synced(a.ok("sync_run"), file_url)
+        seen = len(share.answers())
+        adopted = b.ok("sync_adopt", {"password": PASSWORD})
+        self.assert_asked_again(self.gets_since(seen))
+        self.assert_synced(adopted, file_url)
+        self.assertEqual(name_of(b, first), "Alpha changed")
+
+        # B changes a record and syncs; A's run right after takes the change.
+        rename(b, first, "Alpha from B")
+        self.assert_synced(b.ok("sync_run"), file_url)
+        seen = len(share.answers())
+        self.assert_synced(a.ok("sync_run"), file_url)
+        self.assert_asked_again(self.gets_since(seen))
+        self.assertEqual(name_of(a, first), "Alpha from B")
+        for app in (a, b):
+            self.assertFalse([line for line in app.err_lines if line.startswith("Sync: ")], app.err_lines)
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "json/writer.h"
 #include "support/fake_server.h"
 #include "sync/merge.h"
@@ -140,6 +142,78 @@ TEST(Download, RefusedAnswers) {
   ASSERT_EQ(requests.size(), rows.size() + 1);
   EXPECT_EQ(*requests[11].header("Authorization"), "Bearer token-1");
   EXPECT_EQ(requests[11].target, "/api/sync");
+}
+
+// A share that has only just written the file vouches for a weak ETag
+// (Apache's mod_dav within the file's modification second): asked once more
+// after a moment, only the second answer counts.
+TEST(Download, WeakTagOfAFileJustWritten) {
+  const std::string strong = "WebDAV 未提供强 ETag，无法保护并发修改";
+  const std::string date = "Tue, 15 Dec 2026 10:07:11 GMT";
+  const std::vector<std::pair<std::string, std::string>> fresh_weak = {
+      {"Date", date}, {"Last-Modified", date}, {"ETag", "W/\"3-662a9525fb04b\""}};
+  auto weak_with = [&](std::vector<std::pair<std::string, std::string>> headers) {
+    headers.push_back({"ETag", "W/\"3-662a9525fb04b\""});
+    return head_only(200, std::move(headers));
+  };
+  const json::Value now_strong = answer(200, {{"ETag", "\"3-662a9525fb04b\""}}, "{\"new\":1}");
+  struct Row {
+    const char* what;
+    std::vector<json::Value> answers;
+    std::optional<std::string> message;  // none: the strong answer's file, or no file
+    std::size_t requests;
+    bool found = true;
+  };
+  const std::vector<Row> rows = {
+      {"weak, then strong", {head_only(200, fresh_weak), now_strong}, std::nullopt, 2},
+      {"weak twice", {head_only(200, fresh_weak), head_only(200, fresh_weak)}, strong, 2},
+      {"weak, then removed", {head_only(200, fresh_weak), answer(404)}, std::nullopt, 2, false},
+      {"weak, then refused", {head_only(200, fresh_weak), head_only(403, {})}, "WebDAV 返回 403", 2},
+      {"modified 2 s before the answer",
+       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:09 GMT"}}), now_strong}, std::nullopt,
+       2},
+      {"modified 2 s after the answer (clocks apart)",
+       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:13 GMT"}}), now_strong}, std::nullopt,
+       2},
+      {"modified 3 s before the answer",
+       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:08 GMT"}}), now_strong}, strong, 1},
+      {"no Last-Modified", {weak_with({{"Date", date}}), now_strong}, strong, 1},
+      {"no Date", {weak_with({{"Last-Modified", date}}), now_strong}, strong, 1},
+      {"an unreadable date", {weak_with({{"Date", "yesterday"}, {"Last-Modified", date}}), now_strong}, strong, 1},
+      {"W/ without a quoted tag",
+       {head_only(200, {{"Date", date}, {"Last-Modified", date}, {"ETag", "W/abc"}}), now_strong}, strong, 1},
+      {"a refusal is not asked again",
+       {head_only(404, {{"Date", date}, {"Last-Modified", date}, {"ETag", "W/\"a\""}}), now_strong}, std::nullopt,
+       1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fake::FakeServer server(script(row.answers));
+    net::Client client = make_client();
+    const auto started = std::chrono::steady_clock::now();
+    auto result = sync::remote(client, webdav_at(server));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    if (row.message) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.message(), *row.message);
+    } else {
+      ASSERT_TRUE(result.ok()) << result.message();
+      ASSERT_EQ(result->has_value(), row.found);
+      if (row.found) {
+        EXPECT_EQ((*result)->etag, "\"3-662a9525fb04b\"");
+        EXPECT_EQ((*result)->text, "{\"new\":1}");
+      }
+    }
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), row.requests);
+    // The second request is the same GET, sent after the pause.
+    if (row.requests == 2) {
+      EXPECT_GE(waited, sync::weak_etag_retry_delay);
+      EXPECT_EQ(requests[1].method, "GET");
+      EXPECT_EQ(requests[1].target, requests[0].target);
+      EXPECT_EQ(requests[1].headers, requests[0].headers);
+    }
+  }
 }
 
 TEST(Upload, PreconditionsAndStatuses) {
