@@ -1,11 +1,13 @@
 // The three-way merge and the order-free comparison of whole collections:
 // 3 fields, 2 relations and 1 event per entity; local and remote each change
 // every tenth entity (different ones), and the local side comes in another
-// record order, as a load from the vault does.
+// record order, as a load from the vault does. The merge reports the page
+// faults of one run beside its time.
 //
 //   bench_sync --benchmark_repetitions=5 --benchmark_min_time=1
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <random>
@@ -44,12 +46,20 @@ Sides make_sides(int n) {
 
 void BM_Merge(benchmark::State& state) {
   Sides s = make_sides(static_cast<int>(state.range(0)));
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
     auto result = sync::merge(s.base, s.local, s.remote, std::nullopt);
     if (!result.ok() || !result->labels.empty()) state.SkipWithError("unexpected merge result");
     benchmark::DoNotOptimize(result);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  // Fresh pages touched per merge: where glibc hands freed memory back
+  // between runs, each merge pays for its output's pages again.
+  state.counters["faults"] =
+      static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
 }
 
 void BM_EqualShuffled(benchmark::State& state) {

@@ -1,92 +1,82 @@
 // Three-way merge of whole records matched by id.
+//
+// Records are compared as the typed values they are. Each record type's JSON
+// writer maps distinct values to distinct JSON (an absent optional is null or
+// left out, a present one never is; a field value is written as the generic
+// value it holds), so two records are equal exactly when their JSON forms
+// are, with the generic-value rules inside field values: objects by their
+// members whatever the order they were built in, lists in order, an integer
+// never equal to a double.
 
 #include "sync/merge.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "json/record_form.h"
-#include "domain/snapshot_json.h"
 #include "text/utf8.h"
 
 namespace corvanta::sync {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> collections{"entities", "relations", "events", "captures", "proposals"};
-
-// The JSON view of the portable copy (revision 0, no model settings; the
-// login record is never part of a snapshot's JSON), built without copying
-// the snapshot first; nothing when a value in it could not be written as
-// JSON (a non-finite number built in code).
-std::optional<json::Value> view_of(const domain::Snapshot& snapshot) {
-  json::Value v = domain::to_value(snapshot);
-  v.as_object().erase("aiConfig");
-  v.as_object().set("revision", 0);
-  if (!json::form::writable(v)) return std::nullopt;
-  return v;
+// Whether a record can be written as JSON: every number inside its generic
+// values is finite (values read from JSON always are; values built in code
+// may not be). Relations, events and captures hold no generic values.
+bool writable(const domain::Entity& e) {
+  return std::all_of(e.fields.begin(), e.fields.end(),
+                     [](const domain::Field& f) { return json::form::writable(f.value); });
 }
 
-bool is_collection(std::string_view key) {
-  return std::find(collections.begin(), collections.end(), key) != collections.end();
+bool writable(const std::vector<domain::Entity>& entities) {
+  return std::all_of(entities.begin(), entities.end(), [](const domain::Entity& e) { return writable(e); });
 }
 
-const std::string* id_of(const json::Value& record) {
-  const json::Value* id = record.find("id");
-  return id && id->is_string() ? &id->as_string() : nullptr;
+bool writable(const capture::ProposalRecord& p) {
+  auto attributes = [](const std::vector<capture::ProposedEntity>& list) {
+    return std::all_of(list.begin(), list.end(), [](const capture::ProposedEntity& e) {
+      return std::all_of(e.attributes.begin(), e.attributes.end(),
+                         [](const json::Member& m) { return json::form::writable(m.value); });
+    });
+  };
+  if (!attributes(p.content.entitiesToCreate) || !attributes(p.content.entitiesToUpdate)) return false;
+  return !p.undo || (writable(p.undo->before.entities) && writable(p.undo->after.entities));
 }
 
-using IdMap = std::map<std::string_view, json::Value*>;
-
-// Records of one collection by id; the first record of an id counts. A
-// missing collection or a record without a text id contributes nothing.
-IdMap records_by_id(json::Value& view, std::string_view collection) {
-  IdMap out;
-  json::Value* list = view.as_object().find(collection);
-  if (!list || !list->is_array()) return out;
-  for (json::Value& record : list->as_array()) {
-    if (const std::string* id = id_of(record)) out.emplace(*id, &record);
-  }
-  return out;
+// The whole portable copy (the model settings and the login record are no
+// part of it).
+bool writable(const domain::Snapshot& s) {
+  return writable(s.entities) && std::all_of(s.proposals.begin(), s.proposals.end(),
+                                             [](const capture::ProposalRecord& p) { return writable(p); });
 }
 
-json::Value* lookup(const IdMap& map, std::string_view id) {
-  auto it = map.find(id);
-  return it == map.end() ? nullptr : it->second;
+// The text a conflict is named by, before it is cut to 80 characters: an
+// entity's name, a capture's text, the id of every other record. An entity
+// marked SECRET on either side is named by its id only, so its name never
+// reaches the screen or the state file in a label.
+template <class Record>
+std::string_view label_source(const Record* local, const Record* remote) {
+  return (local ? local : remote)->id;
 }
 
-bool secret(const json::Value* record) {
-  if (!record) return false;
-  const json::Value* privacy = record->find("privacy");
-  return privacy && privacy->is_string() && privacy->as_string() == "SECRET";
+std::string_view label_source(const domain::Entity* local, const domain::Entity* remote) {
+  auto secret = [](const domain::Entity* e) { return e && e->privacy == "SECRET"; };
+  const domain::Entity* from = local ? local : remote;
+  return secret(local) || secret(remote) ? std::string_view(from->id) : std::string_view(from->name);
 }
 
-// A conflict's label: from the local record when there is one, else the
-// remote: its name, else its captured text, else its id, cut to 80
-// characters. A record marked SECRET on either side is named by its id
-// only, so its name never reaches the screen or the state file in a label.
-std::string label(std::string_view id, const json::Value* local, const json::Value* remote) {
-  const json::Value* from = local ? local : remote;
-  std::string_view text = id;
-  if (!secret(local) && !secret(remote)) {
-    const json::Value* name = from->find("name");
-    const json::Value* raw = from->find("rawText");
-    if (name && name->is_string()) {
-      text = name->as_string();
-    } else if (raw && raw->is_string()) {
-      text = raw->as_string();
-    }
-  }
-  return std::string(text::prefix_scalars(text, max_label_chars));
+std::string_view label_source(const capture::Capture* local, const capture::Capture* remote) {
+  return (local ? local : remote)->rawText;
 }
 
 enum class Kept { None, Local, Remote, Conflict };
 
 // The decision table: which version survives, given the three versions
 // (each may be absent).
-Kept decide(const json::Value* b, const json::Value* l, const json::Value* r) {
+template <class Record>
+Kept decide(const Record* b, const Record* l, const Record* r) {
   if (!l && !r) return Kept::None;
   if (!l) {
     if (!b) return Kept::Remote;
@@ -103,121 +93,134 @@ Kept decide(const json::Value* b, const json::Value* l, const json::Value* r) {
   return Kept::Conflict;
 }
 
-// The records of one collection sorted by id (then by their text for
-// records that share an id), for an order-free comparison.
-std::vector<const json::Value*> sorted_records(const json::Value& view, std::string_view collection) {
-  std::vector<const json::Value*> out;
-  const json::Value* list = view.find(collection);
-  if (!list || !list->is_array()) return out;
-  for (const json::Value& record : list->as_array()) out.push_back(&record);
-  auto key = [](const json::Value* v) -> std::string_view {
-    const std::string* id = id_of(*v);
-    return id ? std::string_view(*id) : std::string_view();
+// The three versions of one id.
+template <class Record>
+struct Versions {
+  const Record* base = nullptr;
+  const Record* local = nullptr;
+  const Record* remote = nullptr;
+};
+
+// Merges one collection: every id of the three sides once, in ascending
+// byte order of the id (the first record of an id on a side counts).
+template <class Record>
+std::vector<Record> merge_records(const std::vector<Record>& base, const std::vector<Record>& local,
+                                  const std::vector<Record>& remote, bool take_remote,
+                                  std::vector<std::string>& labels) {
+  using Slot = const Record* Versions<Record>::*;
+  std::unordered_map<std::string_view, Versions<Record>> by_id;
+  by_id.reserve(std::max({base.size(), local.size(), remote.size()}));
+  auto index = [&](const std::vector<Record>& side, Slot slot) {
+    for (const Record& record : side) {
+      const Record*& at = by_id[record.id].*slot;
+      if (!at) at = &record;
+    }
   };
-  std::stable_sort(out.begin(), out.end(), [&](const json::Value* x, const json::Value* y) {
-    std::string_view kx = key(x), ky = key(y);
-    if (kx != ky) return kx < ky;
-    if (*x == *y) return false;
-    return json::write_compact(*x) < json::write_compact(*y);
-  });
-  return out;
+  index(base, &Versions<Record>::base);
+  index(local, &Versions<Record>::local);
+  index(remote, &Versions<Record>::remote);
+
+  std::vector<std::pair<std::string_view, Versions<Record>>> ids(by_id.begin(), by_id.end());
+  std::sort(ids.begin(), ids.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+
+  std::vector<Record> kept;
+  kept.reserve(ids.size());
+  for (const auto& [id, v] : ids) {
+    const Record* keep = nullptr;
+    switch (decide(v.base, v.local, v.remote)) {
+      case Kept::None: break;
+      case Kept::Local: keep = v.local; break;
+      case Kept::Remote: keep = v.remote; break;
+      case Kept::Conflict:
+        labels.emplace_back(text::prefix_scalars(label_source(v.local, v.remote), max_label_chars));
+        // A deletion on the chosen side wins.
+        keep = take_remote ? v.remote : v.local;
+        break;
+    }
+    if (keep) kept.push_back(*keep);
+  }
+  return kept;
 }
 
-bool same_records(const json::Value& a, const json::Value& b, std::string_view collection) {
-  auto x = sorted_records(a, collection);
-  auto y = sorted_records(b, collection);
-  if (x.size() != y.size()) return false;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (!(*x[i] == *y[i])) return false;
+bool same_id(const auto* x, const auto* y) { return x->id == y->id; }
+
+// Whether two lists hold the same records, in any order: sorted by id, each
+// run of records that share an id must match one to one.
+template <class Record>
+bool same_records(const std::vector<Record>& a, const std::vector<Record>& b) {
+  if (a.size() != b.size()) return false;
+  if (std::equal(a.begin(), a.end(), b.begin())) return true;
+  auto sorted = [](const std::vector<Record>& list) {
+    std::vector<const Record*> out;
+    out.reserve(list.size());
+    for (const Record& r : list) out.push_back(&r);
+    std::sort(out.begin(), out.end(), [](const Record* x, const Record* y) { return x->id < y->id; });
+    return out;
+  };
+  std::vector<const Record*> x = sorted(a), y = sorted(b);
+  for (std::size_t i = 0; i < x.size();) {
+    std::size_t end = i + 1;
+    while (end < x.size() && same_id(x[end], x[i])) ++end;
+    // The run of this id must be as long in both lists.
+    if (!same_id(x[i], y[i]) || !same_id(x[end - 1], y[end - 1]) || (end < y.size() && same_id(y[end], x[i])))
+      return false;
+    if (end - i == 1) {
+      if (!(*x[i] == *y[i])) return false;
+    } else {
+      // Records that share an id (only in a collection that breaks the
+      // snapshot rules): match each against an unused equal one.
+      std::vector<const Record*> rest(y.begin() + i, y.begin() + end);
+      for (std::size_t k = i; k < end; ++k) {
+        auto hit = std::find_if(rest.begin(), rest.end(), [&](const Record* r) { return *r == *x[k]; });
+        if (hit == rest.end()) return false;
+        rest.erase(hit);
+      }
+    }
+    i = end;
   }
   return true;
 }
 
 }  // namespace
 
-domain::Snapshot portable(const domain::Snapshot& snapshot) {
-  domain::Snapshot copy = domain::Snapshot::clone(snapshot);
-  copy.revision = 0;
-  copy.aiConfig.reset();
-  copy.cloudSession.reset();
-  return copy;
+domain::Snapshot portable(const domain::Snapshot& snapshot) { return portable(domain::Snapshot::clone(snapshot)); }
+
+domain::Snapshot portable(domain::Snapshot&& snapshot) {
+  domain::Snapshot out = std::move(snapshot);
+  out.revision = 0;
+  out.aiConfig.reset();
+  out.cloudSession.reset();
+  return out;
 }
 
 core::Outcome<bool> equal(const domain::Snapshot& a, const domain::Snapshot& b) {
-  auto va = view_of(a);
-  auto vb = view_of(b);
-  if (!va || !vb) return core::fail("同步编码失败");
-  // Everything but the order of records within a collection counts.
-  for (std::string_view c : collections) {
-    if (!same_records(*va, *vb, c)) return false;
-  }
-  auto rest = [](const json::Value& v) {
-    std::vector<const json::Member*> out;
-    for (const json::Member& m : v.as_object())
-      if (!is_collection(m.key)) out.push_back(&m);
-    return out;
-  };
-  auto ra = rest(*va), rb = rest(*vb);
-  return std::equal(ra.begin(), ra.end(), rb.begin(), rb.end(),
-                    [](const json::Member* x, const json::Member* y) { return *x == *y; });
+  if (!writable(a) || !writable(b)) return core::fail("同步编码失败");
+  // Only the records count, not their order within a collection.
+  return same_records(a.entities, b.entities) && same_records(a.relations, b.relations) &&
+         same_records(a.events, b.events) && same_records(a.captures, b.captures) &&
+         same_records(a.proposals, b.proposals);
 }
 
 core::Outcome<MergeResult> merge(const domain::Snapshot& base, const domain::Snapshot& local,
                                  const domain::Snapshot& remote, const std::optional<std::string>& strategy) {
-  auto vb = view_of(base);
-  if (!vb) return core::fail("同步基线编码失败");
-  auto vl = view_of(local);
-  if (!vl) return core::fail("本机同步编码失败");
-  auto vr = view_of(remote);
-  if (!vr) return core::fail("远端同步编码失败");
+  if (!writable(base)) return core::fail("同步基线编码失败");
+  if (!writable(local)) return core::fail("本机同步编码失败");
+  if (!writable(remote)) return core::fail("远端同步编码失败");
   const bool take_remote = strategy && *strategy == "remote";
 
+  // Revision 0, no model settings, no login record.
   MergeResult result;
-  json::Object out;
-  out.set("revision", 0);
-  for (std::string_view c : collections) {
-    IdMap b = records_by_id(*vb, c);
-    IdMap l = records_by_id(*vl, c);
-    IdMap r = records_by_id(*vr, c);
-    // Every id of the three sides once, in ascending byte order.
-    std::vector<std::string_view> ids;
-    ids.reserve(b.size() + l.size() + r.size());
-    for (const IdMap* m : {&b, &l, &r}) {
-      for (const auto& [id, record] : *m) ids.push_back(id);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  domain::Snapshot& merged = result.snapshot;
+  merged.entities = merge_records(base.entities, local.entities, remote.entities, take_remote, result.labels);
+  merged.relations = merge_records(base.relations, local.relations, remote.relations, take_remote, result.labels);
+  merged.events = merge_records(base.events, local.events, remote.events, take_remote, result.labels);
+  merged.captures = merge_records(base.captures, local.captures, remote.captures, take_remote, result.labels);
+  merged.proposals = merge_records(base.proposals, local.proposals, remote.proposals, take_remote, result.labels);
 
-    json::Array kept;
-    for (std::string_view id : ids) {
-      json::Value* rb = lookup(b, id);
-      json::Value* rl = lookup(l, id);
-      json::Value* rr = lookup(r, id);
-      json::Value* keep = nullptr;
-      switch (decide(rb, rl, rr)) {
-        case Kept::None: break;
-        case Kept::Local: keep = rl; break;
-        case Kept::Remote: keep = rr; break;
-        case Kept::Conflict:
-          result.labels.push_back(label(id, rl, rr));
-          // A deletion on the chosen side wins.
-          keep = take_remote ? rr : rl;
-          break;
-      }
-      // Each id is visited once, so its record can leave the view.
-      if (keep) kept.push_back(std::move(*keep));
-    }
-    out.set(std::string(c), std::move(kept));
-  }
-
-  auto merged = domain::read_snapshot(json::Value(std::move(out)));
-  if (!merged) return core::fail("合并结构无效");
-  if (auto m = domain::Snapshot::validate(*merged)) {
+  if (auto m = domain::Snapshot::validate(merged)) {
     result.labels.push_back(std::string(validation_label_prefix) + *m);
     result.snapshot = portable(take_remote ? remote : local);
-    return result;
   }
-  result.snapshot = std::move(*merged);
   return result;
 }
 

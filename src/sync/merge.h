@@ -2,8 +2,9 @@
 // The portable copy that sync deals in, the comparison of two collections
 // and the three-way merge against the baseline.
 //
-// Records are matched by id and compared as whole JSON values (an entity
-// with its fields inside it); there is no field-level merge.
+// Records are matched by id and compared whole (an entity with its fields
+// inside it), equal exactly when their JSON forms are; there is no
+// field-level merge.
 
 #include <optional>
 #include <string>
@@ -21,11 +22,13 @@ inline constexpr std::size_t max_label_chars = 80;
 
 // A copy with revision 0, without model settings and login record.
 domain::Snapshot portable(const domain::Snapshot& snapshot);
+// The same made of a snapshot that is taken over, without copying records.
+domain::Snapshot portable(domain::Snapshot&& snapshot);
 
 // Whether the portable copies hold the same records. Each collection is
 // compared as a set of records keyed by id, so two loads of one vault (whose
 // record order changes with every save) are equal. "同步编码失败" when
-// either cannot be turned into JSON.
+// either cannot be written as JSON (a non-finite number built in code).
 core::Outcome<bool> equal(const domain::Snapshot& a, const domain::Snapshot& b);
 
 struct MergeResult {
@@ -37,6 +40,8 @@ struct MergeResult {
 // fault). Every merged collection comes out sorted by id; when the merged
 // records break a snapshot rule the result is the whole local side (the
 // remote side with "remote") and the labels end with the validation label.
+// "同步基线编码失败", "本机同步编码失败" or "远端同步编码失败" when that
+// side cannot be written as JSON.
 core::Outcome<MergeResult> merge(const domain::Snapshot& base, const domain::Snapshot& local,
                                  const domain::Snapshot& remote, const std::optional<std::string>& strategy);
 

@@ -36,7 +36,7 @@ core::Outcome<Status> run(vault::VaultService& vault, const std::optional<std::s
   if (!remote) return remote.failure();
   auto loaded = vault.load();
   if (!loaded) return loaded.failure();
-  domain::Snapshot local = portable(*loaded);
+  domain::Snapshot local = portable(std::move(*loaded));
 
   auto downloaded = (*remote)->download(state.config);
   if (!downloaded) return downloaded.failure();
@@ -54,8 +54,9 @@ core::Outcome<Status> run(vault::VaultService& vault, const std::optional<std::s
 
   auto decoded = vault.decode_sync(file.text);
   if (!decoded) return decoded.failure();
-  domain::Snapshot theirs = portable(*decoded);
-  const domain::Snapshot base = state.baseline ? domain::Snapshot::clone(*state.baseline) : empty_snapshot();
+  domain::Snapshot theirs = portable(std::move(*decoded));
+  const domain::Snapshot none = empty_snapshot();
+  const domain::Snapshot& base = state.baseline ? *state.baseline : none;
 
   auto merged = merge(base, local, theirs, strategy);
   if (!merged) return merged.failure();
@@ -112,7 +113,7 @@ core::Outcome<Status> adopt(vault::VaultService& vault, std::string_view passwor
 
   auto restored = vault.restore(text, password);
   if (!restored) return restored.failure();
-  return finish(vault, std::move(state), portable(*restored));
+  return finish(vault, std::move(state), portable(std::move(*restored)));
 }
 
 core::Outcome<Status> adopt(vault::VaultService& vault, std::string_view password) {
