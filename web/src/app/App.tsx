@@ -8,6 +8,7 @@ import { GraphPage } from '../graph/GraphPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { HomePage } from '../views/HomePage';
 import { MemoryPage } from '../views/MemoryPage';
+import { searchIndex } from '../views/search';
 import type { HostMode } from './api';
 import { InboxPage } from '../inbox/InboxPage';
 import { matchShortcut } from './keyboard';
@@ -60,6 +61,17 @@ export function App({ host }: { host: HostMode }) {
       window.removeEventListener('keydown', onKey);
     };
   }, [shell]);
+
+  // Builds the search index of a new snapshot while the page is idle, so
+  // that opening or searching the memory list does not wait for it.
+  const snapshot = state.snapshot;
+  useEffect(() => {
+    if (snapshot.entities.length === 0) return;
+    const idle = window.requestIdleCallback ?? ((fn: () => void) => window.setTimeout(fn, 200));
+    const cancel = window.cancelIdleCallback ?? window.clearTimeout;
+    const handle = idle(() => void searchIndex(snapshot));
+    return () => cancel(handle);
+  }, [snapshot]);
 
   const banner = host === 'preview' ? <p className="preview-banner">浏览器预览 · 刷新会清空数据</p> : null;
 

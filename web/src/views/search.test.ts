@@ -61,3 +61,15 @@ describe('memory list', () => {
     expect(memoryList(snapshot({ entities: [custom, business] }), '', null, '其他').map((e) => e.id)).toEqual(['custom']);
   });
 });
+
+describe('search index per snapshot', () => {
+  it('a changed snapshot is searched afresh while the old one keeps its own answers', () => {
+    const renamed = { ...snap, entities: snap.entities.map((e) => (e.id === 'business' ? { ...e, name: 'Renamed', category: 'Generic' } : e)) };
+    expect(ids('bus')).toEqual(['business']);
+    expect(localSearch(renamed, 'bus', '').map((e) => e.id)).toEqual([]);
+    expect(localSearch(renamed, 'renamed', '').map((e) => e.id)).toEqual(['business']);
+    expect(memoryList(renamed, '', null, '其他').map((e) => e.id)).toEqual(['business']);
+    expect(memoryList(snap, '', null, '其他').map((e) => e.id)).toEqual([]);
+    expect(ids('bus')).toEqual(['business']);
+  });
+});
