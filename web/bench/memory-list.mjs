@@ -8,9 +8,11 @@
 // (dispatched inside the page) until the DOM shows the expected result, plus
 // the time to the next painted frame. Long tasks (PerformanceObserver
 // "longtask") that start during an interaction are noted, and any over 200 ms
-// is listed. For the save, the time of the save_snapshot request (resource
-// timing: sent until its body is in) is reported as the server's share, the
-// rest as the page's. Not part of any test run.
+// is listed. For the save, the time from the moment fetch() hands the request
+// over until the reply's body is read is reported as the server's share
+// (sending the body, the server's work, receiving the reply); the rest (the
+// editor's work, writing the JSON text, parsing the reply, drawing) as the
+// page's. Not part of any test run.
 //
 //   npm run build
 //   CORVANTA_E2E_SERVER=../build/release/corvanta node bench/memory-list.mjs [rounds]
@@ -173,6 +175,22 @@ async function measureSize(browser, size, profileDir) {
     await context.addInitScript(() => {
       window.__longTasks = [];
       new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries())).observe({ type: 'longtask', buffered: true });
+      // Notes when each command leaves the page and when its reply is read.
+      window.__requests = [];
+      const fetch = window.fetch;
+      window.fetch = async function (...args) {
+        const request = { sent: 0, read: 0 };
+        const pending = fetch.apply(this, args);
+        request.sent = performance.now();
+        window.__requests.push(request);
+        const response = await pending;
+        response.json = async () => {
+          const text = await response.text();
+          request.read = performance.now();
+          return JSON.parse(text);
+        };
+        return response;
+      };
     });
     if (ASSETS) {
       await context.route('**/assets/*', (route) => route.fulfill({ path: join(ASSETS, 'assets', new URL(route.request().url()).pathname.split('/').pop()) }));
@@ -230,11 +248,7 @@ async function measureSize(browser, size, profileDir) {
         `${detailShows(newName)} && document.querySelector('dialog.editor-dialog') === null`,
       );
       const server = await page.evaluate(
-        (start) =>
-          performance
-            .getEntriesByType('resource')
-            .filter((e) => e.name.endsWith('/api/invoke') && e.startTime >= start)
-            .map((e) => e.responseEnd - e.startTime)[0] ?? 0,
+        (start) => window.__requests.filter((r) => r.sent >= start).map((r) => r.read - r.sent)[0] ?? 0,
         save.start,
       );
       samples.get('  of which the server').push(server);
@@ -246,10 +260,14 @@ async function measureSize(browser, size, profileDir) {
       await timed('open the graph page', clickNav('关系图'), graphShows);
       const rootName = nameOf(rootPick + (round % 2));
       const rootId = `entity-bench-${String(rootPick + (round % 2)).padStart(5, '0')}`;
-      // As a person does: the choice gets the focus, then a record is chosen.
+      // The page fills the picker while it is idle, within well under a
+      // second; a person takes longer than that to reach it. (Reached sooner,
+      // the focus fills the rest at once.) Then, as a person does: the choice
+      // gets the focus, then a record is chosen.
+      await page.waitForFunction((count) => document.querySelector('.graph-page .page-head select')?.options.length === count + 1, size);
       const pick = `document.querySelector('.graph-page .page-head select').focus();${setValue('.graph-page .page-head select', rootId, 'HTMLSelectElement', 'change')}`;
       await timed('pick a graph root', pick, graphRootIs(rootName));
-      await page.evaluate(() => performance.clearResourceTimings());
+      await page.evaluate(() => (window.__requests = []));
     }
     await context.close();
     return { size, revision: saved.revision, samples, longTasks };
