@@ -325,9 +325,10 @@ function report({ label, version, results }) {
   return medians;
 }
 
+const BINARY = process.env.CORVANTA_E2E_SERVER;
 const runs = [];
 if (BASELINE) runs.push(await measureBinary(BASELINE, 'before'));
-runs.push(await measureBinary(process.env.CORVANTA_E2E_SERVER, BASELINE ? 'after' : 'this build'));
+runs.push(await measureBinary(BINARY, BASELINE ? 'after' : 'this build'));
 const medians = runs.map(report);
 if (medians.length === 2) {
   console.log(`\n== before / after at ${SIZES.at(-1)} records`);
