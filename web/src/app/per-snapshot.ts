@@ -30,3 +30,9 @@ export const secretEntityIds = perSnapshot(
 
 /** The entities that screens may show, in stored order. */
 export const visibleEntities = perSnapshot((snapshot): readonly Entity[] => snapshot.entities.filter((e) => !isSecret(e)));
+
+/** The entity with this id unless it is missing or SECRET. */
+export function visibleEntityById(snapshot: Snapshot, id: string): Entity | null {
+  const entity = entitiesById(snapshot).get(id);
+  return entity && !isSecret(entity) ? entity : null;
+}

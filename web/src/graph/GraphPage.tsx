@@ -3,9 +3,9 @@
 
 import { useMemo, useRef, useState, type PointerEvent } from 'react';
 import { LongSelect, type Choice } from '../app/LongSelect';
-import { entitiesById, perSnapshot, visibleEntities } from '../app/per-snapshot';
+import { perSnapshot, visibleEntities, visibleEntityById } from '../app/per-snapshot';
 import { useShell } from '../app/use-shell';
-import { isSecret, type Entity, type Snapshot } from '../app/types';
+import type { Snapshot } from '../app/types';
 import { categoryLabel, relationLabel } from '../labels/labels';
 import {
   expand,
@@ -46,7 +46,7 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
   const subset = useMemo(() => graphSubset(snapshot, expanded, groupTypes(filter)), [snapshot, expanded, filter]);
   const shown = useMemo(() => shownNodes(subset, rootId), [subset, rootId]);
   const positions = useMemo(() => layout(shown, rootId), [shown, rootId]);
-  const pickedEntity = visibleEntity(snapshot, picked);
+  const pickedEntity = visibleEntityById(snapshot, picked);
 
   const startDrag = (event: PointerEvent<HTMLDivElement>) => {
     if ((event.target as Element).closest('button')) return;
@@ -189,11 +189,6 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
   );
 }
 
-function visibleEntity(snapshot: Snapshot, id: string): Entity | null {
-  const entity = entitiesById(snapshot).get(id);
-  return entity && !isSecret(entity) ? entity : null;
-}
-
 /** The choices of "从这里开始": none, then every visible record by name; built once per snapshot. */
 const rootChoices = perSnapshot((snapshot): readonly Choice[] => [
   { value: '', label: '选择一个记忆' },
@@ -203,7 +198,7 @@ const rootChoices = perSnapshot((snapshot): readonly Choice[] => [
 export function GraphPage() {
   const [state, shell] = useShell();
   const snapshot = state.snapshot;
-  const root = visibleEntity(snapshot, state.graphRoot);
+  const root = visibleEntityById(snapshot, state.graphRoot);
   return (
     <div className="graph-page">
       <div className="detail-bar">

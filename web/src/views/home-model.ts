@@ -2,7 +2,7 @@
 
 import { compareText } from '../app/state';
 import { isSecret, type Capture, type Entity, type Event, type Field, type JsonValue, type Relation, type Snapshot } from '../app/types';
-import { entitiesById, perSnapshot, secretEntityIds, visibleEntities } from '../app/per-snapshot';
+import { entitiesById, perSnapshot, secretEntityIds, visibleEntities, visibleEntityById } from '../app/per-snapshot';
 import { searchEntries, valueText } from './search';
 
 export const RECENT_COUNT = 6;
@@ -61,9 +61,7 @@ export function memoryList(
 
 /** The entity of the memory detail, unless it is missing or SECRET. */
 export function detailRecord(snapshot: Snapshot, id: string): Entity | null {
-  if (id === '') return null;
-  const entity = entitiesById(snapshot).get(id);
-  return entity && !isSecret(entity) ? entity : null;
+  return id === '' ? null : visibleEntityById(snapshot, id);
 }
 
 /** A field value as the detail shows it. */
