@@ -4,7 +4,7 @@
 // texts of every record are built once per snapshot; a query only filters them.
 
 import { groupOf, REGIONS, regionWords } from '../labels/labels';
-import { perSnapshot, visibleEntities } from '../app/per-snapshot';
+import { visibleEntities } from '../app/per-snapshot';
 import { isSecret, type Entity, type JsonValue, type Snapshot } from '../app/types';
 
 /** Surrounding white space removed, NFKC, lower case. */
@@ -68,8 +68,32 @@ function entryOf(entity: Entity): SearchEntry {
   return { entity, texts, regionValues, group: groupOf(entity.category) };
 }
 
+const indexes = new WeakMap<Snapshot, SearchEntry[]>();
+
+/**
+ * Extends the snapshot's search index, entry by entry in stored order, while
+ * `goOn()` allows (asked every few entries); answers whether it is complete.
+ * Lets the page build the index in idle slices.
+ */
+export function buildSearchIndex(snapshot: Snapshot, goOn: () => boolean): boolean {
+  let entries = indexes.get(snapshot);
+  if (!entries) {
+    entries = [];
+    indexes.set(snapshot, entries);
+  }
+  const visible = visibleEntities(snapshot);
+  while (entries.length < visible.length) {
+    entries.push(entryOf(visible[entries.length] as Entity));
+    if (entries.length % 64 === 0 && entries.length < visible.length && !goOn()) return false;
+  }
+  return true;
+}
+
 /** The search index: every visible entity in stored order, built once per snapshot. */
-export const searchIndex = perSnapshot((snapshot): readonly SearchEntry[] => visibleEntities(snapshot).map(entryOf));
+export function searchIndex(snapshot: Snapshot): readonly SearchEntry[] {
+  buildSearchIndex(snapshot, () => true);
+  return indexes.get(snapshot) as SearchEntry[];
+}
 
 /** The index entries that the query (and region code, when not empty) finds, in stored order. */
 export function searchEntries(snapshot: Snapshot, query: string, region: string): readonly SearchEntry[] {
