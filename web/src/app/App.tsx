@@ -8,6 +8,7 @@ import { GraphPage } from '../graph/GraphPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { HomePage } from '../views/HomePage';
 import { MemoryPage } from '../views/MemoryPage';
+import { buildSearchIndex } from '../views/search';
 import type { HostMode } from './api';
 import { InboxPage } from '../inbox/InboxPage';
 import { matchShortcut } from './keyboard';
@@ -18,6 +19,17 @@ import { Sidebar } from './Sidebar';
 import type { PageName } from './state';
 import { useShell } from './use-shell';
 import { VaultScreen } from './VaultScreens';
+
+// Idle callbacks, or a plain timer with a short slice where the browser has none.
+const requestIdle = (fn: (deadline: IdleDeadline) => void): number =>
+  typeof window.requestIdleCallback === 'function'
+    ? window.requestIdleCallback(fn)
+    : window.setTimeout(() => {
+        const end = performance.now() + 10;
+        fn({ didTimeout: false, timeRemaining: () => Math.max(0, end - performance.now()) });
+      }, 50);
+const cancelIdle = (handle: number): void =>
+  typeof window.cancelIdleCallback === 'function' ? window.cancelIdleCallback(handle) : window.clearTimeout(handle);
 
 function CurrentPage({ page }: { page: PageName }) {
   switch (page) {
@@ -60,6 +72,19 @@ export function App({ host }: { host: HostMode }) {
       window.removeEventListener('keydown', onKey);
     };
   }, [shell]);
+
+  // Builds the search index of a new snapshot in idle slices, so that
+  // opening or searching the memory list does not wait for it.
+  const snapshot = state.snapshot;
+  useEffect(() => {
+    if (snapshot.entities.length === 0) return;
+    let handle = 0;
+    const step = (deadline: IdleDeadline) => {
+      if (!buildSearchIndex(snapshot, () => deadline.timeRemaining() > 2)) handle = requestIdle(step);
+    };
+    handle = requestIdle(step);
+    return () => cancelIdle(handle);
+  }, [snapshot]);
 
   const banner = host === 'preview' ? <p className="preview-banner">浏览器预览 · 刷新会清空数据</p> : null;
 

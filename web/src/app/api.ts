@@ -1,6 +1,8 @@
 // The one road from the page to the server: host detection, the access token
 // and the command call through POST /api/invoke.
 
+import { requestBody } from './request-body';
+
 export const ACCESS_KEY = 'corvanta-access';
 export const OUTSIDE_HOST_MESSAGE = '此操作需要应用或本机网页入口';
 export const BAD_TOKEN_MESSAGE = '访问口令无效';
@@ -101,8 +103,9 @@ export function createCommandCall(deps: CommandCallDeps): CommandCall {
         'Content-Type': 'application/json',
         Authorization: `Bearer ${readToken(deps.store)}`,
       },
-      // JSON.stringify leaves out members whose value is undefined.
-      body: JSON.stringify({ command, args }),
+      // Compact JSON; members whose value is undefined are left out. A whole
+      // snapshot is written in slices (see request-body.ts).
+      body: await requestBody({ command, args }),
     });
     if (response.status === 401) {
       clearToken(deps.store);

@@ -1,6 +1,7 @@
 // The page state the shell holds in memory, its starting values and the
 // values derived from the snapshot.
 
+import { perSnapshot } from './per-snapshot';
 import type { AiConfig, Capture, Entity, InputType, ProposalRecord, Snapshot, SyncStatus, VoiceStatus } from './types';
 
 export type AppState = 'loading' | 'access' | 'create' | 'unlock' | 'ready';
@@ -123,11 +124,11 @@ export function compareText(a: string, b: string): number {
 }
 
 /** Pending captures, newest first. */
-export function pendingCaptures(snapshot: Snapshot): Capture[] {
-  return (snapshot.captures ?? [])
+export const pendingCaptures = perSnapshot((snapshot): readonly Capture[] =>
+  (snapshot.captures ?? [])
     .filter((capture) => capture.status === 'PENDING')
-    .sort((a, b) => compareText(b.timestamp, a.timestamp));
-}
+    .sort((a, b) => compareText(b.timestamp, a.timestamp)),
+);
 
 /** The confirmed proposal that can still be undone at this revision. */
 export function undoCandidate(snapshot: Snapshot): ProposalRecord | null {

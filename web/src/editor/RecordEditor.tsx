@@ -1,9 +1,11 @@
 // The record editor dialog: one entity with its fields, relations and events,
 // edited on private copies and saved as a whole snapshot.
 
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { messageOf } from '../app/api';
+import { LongSelect } from '../app/LongSelect';
 import { Modal } from '../app/Modal';
+import { visibleEntities } from '../app/per-snapshot';
 import { useShell } from '../app/use-shell';
 import { isSecret, type Entity, type Event, type Relation, type Snapshot } from '../app/types';
 import { nowText } from '../labels/dates';
@@ -105,8 +107,13 @@ interface EditorCopies {
   events: Event[];
 }
 
+/**
+ * What the editor works on. The base is the snapshot as it is now: snapshots
+ * are never changed in place and a save builds new lists, so holding it is
+ * as good as a copy. What the editor changes is copied.
+ */
 function openCopies(snapshot: Snapshot, given: Entity | null): EditorCopies {
-  const base = deepCopy(snapshot);
+  const base = snapshot;
   const entity = given ? deepCopy(given) : newEntity(nowText());
   const id = entity.id;
   return {
@@ -115,8 +122,8 @@ function openCopies(snapshot: Snapshot, given: Entity | null): EditorCopies {
     rows: fieldRowsOf(entity),
     tagText: entity.tags.join('，'),
     custom: !OFFERED_TYPES.includes(entity.category),
-    relations: base.relations.filter((r) => !isSecret(r) && (r.sourceId === id || r.targetId === id)),
-    events: base.events.filter((e) => e.entityId === id),
+    relations: deepCopy(base.relations.filter((r) => !isSecret(r) && (r.sourceId === id || r.targetId === id))),
+    events: deepCopy(base.events.filter((e) => e.entityId === id)),
   };
 }
 
@@ -134,8 +141,9 @@ export function RecordEditor() {
   const [error, setError] = useState('');
   const openKey = useRef(state.editorKey);
   const id = entity.id;
-  const others = copies.base.entities.filter((e) => e.id !== id && !isSecret(e));
-  const otherChoices = others.map((e) => ({ value: e.id, label: e.name }));
+  // The other records, once per opening (the base does not change).
+  const others = useMemo(() => visibleEntities(copies.base).filter((e) => e.id !== id), [copies.base, id]);
+  const otherChoices = useMemo(() => others.map((e) => ({ value: e.id, label: e.name })), [others]);
   const tags = splitTags(tagText);
 
   const stillOpen = () => shell.get().editorOpen && shell.get().editorKey === openKey.current;
@@ -408,7 +416,7 @@ export function RecordEditor() {
               </label>
               <label>
                 <span>对方</span>
-                <ChoiceSelect
+                <LongSelect
                   label="对方"
                   value={otherEnd(relation, id)}
                   choices={otherChoices}

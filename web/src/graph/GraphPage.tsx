@@ -1,9 +1,11 @@
 // The Explore page: the records around a root drawn as nodes and arrows,
 // with a relation filter, step-by-step expansion, pan and zoom.
 
-import { useRef, useState, type PointerEvent } from 'react';
+import { useMemo, useRef, useState, type PointerEvent } from 'react';
+import { LongSelect, type Choice } from '../app/LongSelect';
+import { perSnapshot, visibleEntities, visibleEntityById } from '../app/per-snapshot';
 import { useShell } from '../app/use-shell';
-import { isSecret, type Snapshot } from '../app/types';
+import type { Snapshot } from '../app/types';
 import { categoryLabel, relationLabel } from '../labels/labels';
 import {
   expand,
@@ -41,10 +43,10 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
   const [pan, setPan] = useState({ x: 0, y: 0 });
   const drag = useRef<Drag | null>(null);
 
-  const subset = graphSubset(snapshot, expanded, groupTypes(filter));
-  const shown = shownNodes(subset, rootId);
-  const positions = layout(shown, rootId);
-  const pickedEntity = snapshot.entities.find((e) => e.id === picked && !isSecret(e)) ?? null;
+  const subset = useMemo(() => graphSubset(snapshot, expanded, groupTypes(filter)), [snapshot, expanded, filter]);
+  const shown = useMemo(() => shownNodes(subset, rootId), [subset, rootId]);
+  const positions = useMemo(() => layout(shown, rootId), [shown, rootId]);
+  const pickedEntity = visibleEntityById(snapshot, picked);
 
   const startDrag = (event: PointerEvent<HTMLDivElement>) => {
     if ((event.target as Element).closest('button')) return;
@@ -163,7 +165,9 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
                 onClick={() => setPicked(entity.id)}
               >
                 <span className="node-type">{categoryLabel(entity.category)}</span>
-                <span className="node-name">{entity.name}</span>
+                <span className="node-name" title={entity.name}>
+                  {entity.name}
+                </span>
               </button>
             );
           })}
@@ -171,7 +175,9 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
         <p className="graph-hint">{nodeCountHint(shown.length, subset.entities.length)}</p>
       </div>
       <div className="graph-picked">
-        <span className="picked-name">{pickedEntity ? pickedEntity.name : '选择一个记忆'}</span>
+        <span className="picked-name" title={pickedEntity?.name}>
+          {pickedEntity ? pickedEntity.name : '选择一个记忆'}
+        </span>
         <button type="button" disabled={!pickedEntity} onClick={() => setExpanded(expand(expanded, picked))}>
           展开关联
         </button>
@@ -183,11 +189,16 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
   );
 }
 
+/** The choices of "从这里开始": none, then every visible record by name; built once per snapshot. */
+const rootChoices = perSnapshot((snapshot): readonly Choice[] => [
+  { value: '', label: '选择一个记忆' },
+  ...visibleEntities(snapshot).map((entity) => ({ value: entity.id, label: entity.name })),
+]);
+
 export function GraphPage() {
   const [state, shell] = useShell();
   const snapshot = state.snapshot;
-  const root = snapshot.entities.find((e) => e.id === state.graphRoot && !isSecret(e)) ?? null;
-  const visible = snapshot.entities.filter((e) => !isSecret(e));
+  const root = visibleEntityById(snapshot, state.graphRoot);
   return (
     <div className="graph-page">
       <div className="detail-bar">
@@ -199,14 +210,11 @@ export function GraphPage() {
         <h1>关系图</h1>
         <label>
           <span>从这里开始</span>
-          <select value={root ? root.id : ''} onChange={(e) => shell.set({ graphRoot: e.target.value })}>
-            <option value="">选择一个记忆</option>
-            {visible.map((entity) => (
-              <option key={entity.id} value={entity.id}>
-                {entity.name}
-              </option>
-            ))}
-          </select>
+          <LongSelect
+            value={root ? root.id : ''}
+            choices={rootChoices(snapshot)}
+            onChange={(graphRoot) => shell.set({ graphRoot })}
+          />
         </label>
       </header>
       {root ? (

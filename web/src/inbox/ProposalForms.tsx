@@ -1,6 +1,7 @@
 // The forms that edit a proposal under review: one per entity, the attribute
 // removals of the updates, one per new relation and one per new event.
 import { useState } from 'react';
+import { LongSelect } from '../app/LongSelect';
 import { fieldKeyLabel } from '../labels/labels';
 import { PROPOSAL_EVENT_TYPES, PROPOSAL_STATUSES, PROPOSAL_TYPES, RELATION_TYPES } from '../pipeline/vocabulary';
 import type { ProposedEntity, ProposedEvent, ProposedRelation } from '../pipeline/types';
@@ -115,17 +116,12 @@ function withCurrentChoice(choices: readonly Choice[], current: string): Choice[
   return choices.some((choice) => choice.value === current) ? [...choices] : [{ value: current, label: current }, ...choices];
 }
 
+/** A record choice; a current value that is not among the choices stays, shown as itself. */
 function RecordSelect({ label, value, choices, onChange }: { label: string; value: string; choices: readonly Choice[]; onChange: (value: string) => void }) {
   return (
     <label>
       {label}
-      <select value={value} onChange={(e) => onChange(e.target.value)}>
-        {withCurrentChoice(choices, value).map((choice) => (
-          <option key={choice.value} value={choice.value}>
-            {choice.label}
-          </option>
-        ))}
-      </select>
+      <LongSelect value={value} choices={choices} onChange={onChange} />
     </label>
   );
 }

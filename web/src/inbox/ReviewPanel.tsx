@@ -47,7 +47,11 @@ export function ReviewPanel({ record, capture }: { record: ProposalRecord; captu
   const { snapshot, busy } = page;
   const { items, problem } = useMemo(() => diffOf(review, snapshot), [review, snapshot]);
   const stale = outOfDate(record, review.proposal, snapshot);
-  const choices = recordChoices(review.proposal, snapshot);
+  // The record choices change only with the snapshot or the new records' refs
+  // and names (createdKey), not with every edit of the working copy.
+  const proposal = review.proposal;
+  const createdKey = JSON.stringify(proposal.entitiesToCreate.map((item) => [item.ref ?? '', item.name]));
+  const choices = useMemo(() => recordChoices(proposal, snapshot), [createdKey, snapshot]);
   const forms = entityForms(review.proposal);
   const removals = review.proposal.entitiesToUpdate.map((item, index) => ({ item, index })).filter(({ item }) => (item.attributesToRemove ?? []).length > 0);
   const blocked = busy || review.marks.size > 0 || stale || items.length === 0;

@@ -6,7 +6,8 @@ import { useShell } from '../app/use-shell';
 import { formatDate } from '../labels/dates';
 import { categoryLabel } from '../labels/labels';
 import { CaptureBox } from './CaptureBox';
-import { cutText, entityName, eventDueWord, initialOf, placeOf, recentRecords, soonestEvents } from './home-model';
+import { cutText, entityName, eventDueWord, placeOf, recentRecords, soonestEvents } from './home-model';
+import { RecordRow } from './RecordRow';
 
 export const SAMPLES: readonly (readonly [string, string])[] = [
   ['一个号码', 'Saily 是我唯一一个美国 +1 号码，一个月六块多，主要备用和收藏，目前先保留。'],
@@ -61,15 +62,11 @@ export function HomePage() {
             <ul className="rows">
               {recent.map((entity) => (
                 <li key={entity.id}>
-                  <button type="button" className="row" onClick={() => shell.openMemoryDetail(entity.id)}>
-                    <span className="row-icon" aria-hidden="true">
-                      {initialOf(entity.name)}
-                    </span>
-                    <span className="row-name">{entity.name}</span>
+                  <RecordRow entity={entity} onOpen={() => shell.openMemoryDetail(entity.id)}>
                     <span className="row-meta">{categoryLabel(entity.category)}</span>
                     <span className="row-meta">{placeOf(entity)}</span>
                     <span className="row-date">{formatDate(entity.updatedAt)}</span>
-                  </button>
+                  </RecordRow>
                 </li>
               ))}
             </ul>
@@ -96,7 +93,9 @@ export function HomePage() {
               {events.map((event) => (
                 <li key={event.id}>
                   <button type="button" className="row event-row" onClick={() => shell.openMemoryDetail(event.entityId)}>
-                    <span className="row-name">{entityName(snapshot, event.entityId)}</span>
+                    <span className="row-name" title={entityName(snapshot, event.entityId)}>
+                      {entityName(snapshot, event.entityId)}
+                    </span>
                     <span className="row-meta">{`${formatDate(event.dueAt)} · ${eventDueWord(event)}`}</span>
                   </button>
                 </li>

@@ -1,5 +1,6 @@
 // The Memory page: the searchable list by type group, and one record's detail.
 
+import { useMemo } from 'react';
 import { useShell } from '../app/use-shell';
 import type { Entity } from '../app/types';
 import { formatDate } from '../labels/dates';
@@ -12,17 +13,24 @@ import {
   entityEvents,
   entityName,
   fieldValueText,
-  initialOf,
   memoryList,
   policyWord,
   sourceCaptures,
   visibleFields,
 } from './home-model';
+import { RecordRow } from './RecordRow';
+import { WindowedRows } from './WindowedRows';
+
+/** A memory list row's height in pixels (fixed by the style sheet: `.rows.windowed > li`). */
+const ROW_HEIGHT = 56;
 
 function MemoryList() {
   const [state, shell] = useShell();
-  const rows = memoryList(state.snapshot, state.question, state.interpretation, state.groupFilter);
-  const interpretation = state.interpretation;
+  const { snapshot, question, interpretation, groupFilter } = state;
+  const rows = useMemo(
+    () => memoryList(snapshot, question, interpretation, groupFilter),
+    [snapshot, question, interpretation, groupFilter],
+  );
   return (
     <div className="memory-list">
       <header className="page-head">
@@ -87,22 +95,19 @@ function MemoryList() {
       {rows.length === 0 ? (
         <p className="empty">没有找到相关记忆。试试名称、地区或备注中的关键词。</p>
       ) : (
-        <ul className="rows">
-          {rows.map((entity) => (
-            <li key={entity.id}>
-              <button type="button" className="row" onClick={() => shell.openMemoryDetail(entity.id)}>
-                <span className="row-icon" aria-hidden="true">
-                  {initialOf(entity.name)}
-                </span>
-                <span className="row-name">{entity.name}</span>
-                <span className="row-meta">{`${categoryLabel(entity.category)} · ${statusLabel(entity.status)}`}</span>
-                <span className="row-go" aria-hidden="true">
-                  ↗
-                </span>
-              </button>
-            </li>
-          ))}
-        </ul>
+        <WindowedRows
+          items={rows}
+          itemKey={(entity) => entity.id}
+          rowHeight={ROW_HEIGHT}
+          renderItem={(entity) => (
+            <RecordRow entity={entity} onOpen={() => shell.openMemoryDetail(entity.id)}>
+              <span className="row-meta">{`${categoryLabel(entity.category)} · ${statusLabel(entity.status)}`}</span>
+              <span className="row-go" aria-hidden="true">
+                ↗
+              </span>
+            </RecordRow>
+          )}
+        />
       )}
     </div>
   );
@@ -154,7 +159,9 @@ function MemoryDetail({ entity }: { entity: Entity }) {
               <li key={relation.id}>
                 <button type="button" className="row" onClick={() => shell.openMemoryDetail(otherId)}>
                   {`${outgoing ? '→' : '←'} ${relationLabel(relation.type)}`}
-                  <span className="row-name">{entityName(snapshot, otherId)}</span>
+                  <span className="row-name" title={entityName(snapshot, otherId)}>
+                    {entityName(snapshot, otherId)}
+                  </span>
                 </button>
               </li>
             ))}

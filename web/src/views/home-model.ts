@@ -2,27 +2,24 @@
 
 import { compareText } from '../app/state';
 import { isSecret, type Capture, type Entity, type Event, type Field, type JsonValue, type Relation, type Snapshot } from '../app/types';
-import { groupOf } from '../labels/labels';
-import { localSearch, valueText } from './search';
+import { entitiesById, perSnapshot, secretEntityIds, visibleEntities, visibleEntityById } from '../app/per-snapshot';
+import { searchEntries, valueText } from './search';
 
 export const RECENT_COUNT = 6;
 export const SOONEST_COUNT = 4;
 export const UNKNOWN_RECORD = '未知记忆';
 
-export function recentRecords(snapshot: Snapshot): Entity[] {
-  return snapshot.entities
-    .filter((entity) => !isSecret(entity))
-    .sort((a, b) => compareText(b.updatedAt, a.updatedAt))
-    .slice(0, RECENT_COUNT);
-}
+export const recentRecords = perSnapshot((snapshot): readonly Entity[] =>
+  [...visibleEntities(snapshot)].sort((a, b) => compareText(b.updatedAt, a.updatedAt)).slice(0, RECENT_COUNT),
+);
 
-export function soonestEvents(snapshot: Snapshot): Event[] {
-  const secret = new Set(snapshot.entities.filter(isSecret).map((entity) => entity.id));
+export const soonestEvents = perSnapshot((snapshot): readonly Event[] => {
+  const secret = secretEntityIds(snapshot);
   return snapshot.events
     .filter((event) => (event.status === 'UPCOMING' || event.status === 'UNKNOWN') && !secret.has(event.entityId))
     .sort((a, b) => compareText(a.dueAt || '9999', b.dueAt || '9999'))
     .slice(0, SOONEST_COUNT);
-}
+});
 
 /** The line of an event row on Home: its date and what is due. */
 export function eventDueWord(event: Event): string {
@@ -46,7 +43,7 @@ export function initialOf(name: string): string {
 }
 
 export function entityName(snapshot: Snapshot, id: string): string {
-  return snapshot.entities.find((entity) => entity.id === id)?.name ?? UNKNOWN_RECORD;
+  return entitiesById(snapshot).get(id)?.name ?? UNKNOWN_RECORD;
 }
 
 /** The memory list: the local search, then the group filter. */
@@ -57,16 +54,14 @@ export function memoryList(
   group: string,
 ): Entity[] {
   const found = interpretation
-    ? localSearch(snapshot, interpretation.search, interpretation.region)
-    : localSearch(snapshot, question, '');
-  return group === '' ? found : found.filter((entity) => groupOf(entity.category) === group);
+    ? searchEntries(snapshot, interpretation.search, interpretation.region)
+    : searchEntries(snapshot, question, '');
+  return (group === '' ? found : found.filter((entry) => entry.group === group)).map((entry) => entry.entity);
 }
 
 /** The entity of the memory detail, unless it is missing or SECRET. */
 export function detailRecord(snapshot: Snapshot, id: string): Entity | null {
-  if (id === '') return null;
-  const entity = snapshot.entities.find((e) => e.id === id);
-  return entity && !isSecret(entity) ? entity : null;
+  return id === '' ? null : visibleEntityById(snapshot, id);
 }
 
 /** A field value as the detail shows it. */
@@ -88,7 +83,7 @@ export interface DetailRelation {
 
 /** Relations shown in the detail: non-SECRET, with no SECRET entity at either end. */
 export function detailRelations(snapshot: Snapshot, entityId: string): DetailRelation[] {
-  const secret = new Set(snapshot.entities.filter(isSecret).map((entity) => entity.id));
+  const secret = secretEntityIds(snapshot);
   const rows: DetailRelation[] = [];
   for (const relation of snapshot.relations) {
     if (isSecret(relation) || secret.has(relation.sourceId) || secret.has(relation.targetId)) continue;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { entity, field, snapshot } from '../app/test-fixtures';
 import { memoryList } from './home-model';
-import { localSearch, normalForm } from './search';
+import { buildSearchIndex, localSearch, normalForm, searchIndex } from './search';
 
 const jpRegion = entity('jp-region', { name: 'Acme SIM', category: 'Phone / SIM', fields: [field('jp-region', 'region', 'JP')] });
 const jpCountry = entity('jp-country', { name: 'Tokyo box', category: 'Server', fields: [field('jp-country', 'country', '日本')] });
@@ -59,5 +59,27 @@ describe('memory list', () => {
   it('puts unknown categories in the group 其他', () => {
     const custom = entity('custom', { category: 'Identity card' });
     expect(memoryList(snapshot({ entities: [custom, business] }), '', null, '其他').map((e) => e.id)).toEqual(['custom']);
+  });
+});
+
+describe('search index per snapshot', () => {
+  it('a changed snapshot is searched afresh while the old one keeps its own answers', () => {
+    const renamed = { ...snap, entities: snap.entities.map((e) => (e.id === 'business' ? { ...e, name: 'Renamed', category: 'Generic' } : e)) };
+    expect(ids('bus')).toEqual(['business']);
+    expect(localSearch(renamed, 'bus', '').map((e) => e.id)).toEqual([]);
+    expect(localSearch(renamed, 'renamed', '').map((e) => e.id)).toEqual(['business']);
+    expect(memoryList(renamed, '', null, '其他').map((e) => e.id)).toEqual(['business']);
+    expect(memoryList(snap, '', null, '其他').map((e) => e.id)).toEqual([]);
+    expect(ids('bus')).toEqual(['business']);
+  });
+
+  it('an index built in slices is the index built at once', () => {
+    const many = snapshot({ entities: Array.from({ length: 200 }, (_, i) => entity(`e${i}`, { name: `Record ${i}`, privacy: i % 7 ? 'PRIVATE' : 'SECRET' })) });
+    let slices = 0;
+    while (!buildSearchIndex(many, () => false)) slices += 1;
+    expect(slices).toBeGreaterThan(1);
+    const whole = snapshot({ entities: many.entities });
+    expect(searchIndex(many)).toEqual(searchIndex(whole));
+    expect(localSearch(many, 'record 19', '').map((e) => e.id)).toEqual(['e19', 'e190', 'e191', 'e192', 'e193', 'e194', 'e195', 'e197', 'e198', 'e199']);
   });
 });

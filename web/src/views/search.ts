@@ -1,8 +1,10 @@
 // The Memory page's local search: plain words match anywhere; a query that
 // names a region searches for all the region's words, and there Latin words
-// must stand as whole words ("us" does not match "business").
+// must stand as whole words ("us" does not match "business"). The folded
+// texts of every record are built once per snapshot; a query only filters them.
 
-import { REGIONS, regionWords } from '../labels/labels';
+import { groupOf, REGIONS, regionWords } from '../labels/labels';
+import { visibleEntities } from '../app/per-snapshot';
 import { isSecret, type Entity, type JsonValue, type Snapshot } from '../app/types';
 
 /** Surrounding white space removed, NFKC, lower case. */
@@ -43,38 +45,72 @@ function regionNamed(normal: string): string | null {
   return null;
 }
 
-function inRegion(entity: Entity, code: string): boolean {
-  const words = regionWords(code);
-  return entity.fields.some(
-    (field) =>
-      !isSecret(field) &&
-      field.searchable &&
-      (field.key === 'region' || field.key === 'country') &&
-      words.includes(normalForm(valueText(field.value))),
-  );
+/** One visible entity as the search reads it, in normal form. */
+export interface SearchEntry {
+  entity: Entity;
+  /** Its searched texts: name, category, tags, searchable non-SECRET field values. */
+  texts: readonly string[];
+  /** The values of its searchable non-SECRET "region" and "country" fields. */
+  regionValues: readonly string[];
+  /** Its type group. */
+  group: string;
 }
 
-function searchedTexts(entity: Entity): string[] {
-  const texts = [entity.name, entity.category, ...entity.tags];
+function entryOf(entity: Entity): SearchEntry {
+  const texts = [entity.name, entity.category, ...entity.tags].map(normalForm);
+  const regionValues: string[] = [];
   for (const field of entity.fields) {
-    if (field.searchable && !isSecret(field)) texts.push(valueText(field.value));
+    if (!field.searchable || isSecret(field)) continue;
+    const normal = normalForm(valueText(field.value));
+    texts.push(normal);
+    if (field.key === 'region' || field.key === 'country') regionValues.push(normal);
   }
-  return texts;
+  return { entity, texts, regionValues, group: groupOf(entity.category) };
 }
 
-export function localSearch(snapshot: Snapshot, query: string, region: string): Entity[] {
-  let candidates = snapshot.entities.filter((entity) => !isSecret(entity));
-  if (region !== '') candidates = candidates.filter((entity) => inRegion(entity, region));
+const indexes = new WeakMap<Snapshot, SearchEntry[]>();
+
+/**
+ * Extends the snapshot's search index, entry by entry in stored order, while
+ * `goOn()` allows (asked every few entries); answers whether it is complete.
+ * Lets the page build the index in idle slices.
+ */
+export function buildSearchIndex(snapshot: Snapshot, goOn: () => boolean): boolean {
+  let entries = indexes.get(snapshot);
+  if (!entries) {
+    entries = [];
+    indexes.set(snapshot, entries);
+  }
+  const visible = visibleEntities(snapshot);
+  while (entries.length < visible.length) {
+    entries.push(entryOf(visible[entries.length] as Entity));
+    if (entries.length % 64 === 0 && entries.length < visible.length && !goOn()) return false;
+  }
+  return true;
+}
+
+/** The search index: every visible entity in stored order, built once per snapshot. */
+export function searchIndex(snapshot: Snapshot): readonly SearchEntry[] {
+  buildSearchIndex(snapshot, () => true);
+  return indexes.get(snapshot) as SearchEntry[];
+}
+
+/** The index entries that the query (and region code, when not empty) finds, in stored order. */
+export function searchEntries(snapshot: Snapshot, query: string, region: string): readonly SearchEntry[] {
+  let candidates = searchIndex(snapshot);
+  if (region !== '') {
+    const words = regionWords(region);
+    candidates = candidates.filter((entry) => entry.regionValues.some((value) => words.includes(value)));
+  }
   const normal = normalForm(query);
   if (normal === '') return candidates;
   const words = [normal];
   const named = regionNamed(normal);
   const regionMode = named !== null;
   if (named !== null) words.push(...regionWords(named));
-  return candidates.filter((entity) =>
-    searchedTexts(entity).some((text) => {
-      const normalText = normalForm(text);
-      return words.some((word) => matches(normalText, word, regionMode));
-    }),
-  );
+  return candidates.filter((entry) => entry.texts.some((text) => words.some((word) => matches(text, word, regionMode))));
+}
+
+export function localSearch(snapshot: Snapshot, query: string, region: string): Entity[] {
+  return searchEntries(snapshot, query, region).map((entry) => entry.entity);
 }
