@@ -442,8 +442,16 @@ class SyncThroughApache(SyncThroughLighttpd):
 
     SHARE = ApacheShare
 
-    def gets_since(self, count):
-        return [a for a in self.share.answers()[count:] if a[0] == "GET"]
+    def gets_since(self, count, want=2):
+        # Apache writes an access-log line after it has sent the answer, so
+        # the line of the last GET may land a moment after the client has
+        # its reply: wait briefly for the lines the test expects.
+        deadline = time.monotonic() + 5
+        while True:
+            gets = [a for a in self.share.answers()[count:] if a[0] == "GET"]
+            if len(gets) >= want or time.monotonic() > deadline:
+                return gets
+            time.sleep(0.05)
 
     def assert_asked_again(self, gets):
         # The file was fresh: a weak tag first, then the same GET once more,
