@@ -10,12 +10,13 @@
 # seconds   how long each target runs (default 60)
 # --merge   afterwards add the inputs that reach new coverage to
 #           fuzz/corpus/<target>, minimised by libFuzzer's merge, at most
-#           CORVANTA_FUZZ_MERGE_MAX (default 20) per target and none larger
+#           CORVANTA_FUZZ_MERGE_MAX (default 10) per target and none larger
 #           than 4 KiB, smallest first
 # target... only these targets (corpus names, e.g. json_reader), in this order
 #
 # CORVANTA_FUZZ_RUNS=N stops each target after N executions if that comes
-# before the time limit.
+# before the time limit; CORVANTA_FUZZ_MAX_LEN=N lets inputs grow to N bytes
+# (libFuzzer's default: 4096, or the largest corpus input).
 #
 # Work corpora, logs and findings (crash-*, leak-*, timeout-*, oom-*) stay in
 # build/fuzz/runs/<target>/. Exits 1 when any target found something.
@@ -33,8 +34,9 @@ for arg in "$@"; do
     *) seconds="$arg" ;;
   esac
 done
-merge_max="${CORVANTA_FUZZ_MERGE_MAX:-20}"
+merge_max="${CORVANTA_FUZZ_MERGE_MAX:-10}"
 runs_limit="${CORVANTA_FUZZ_RUNS:-}"
+max_len="${CORVANTA_FUZZ_MAX_LEN:-}"
 parallel=3
 
 # clang's fuzzer and sanitizer runtimes are only recommended by clang, so a
@@ -74,7 +76,7 @@ run_one() {
   mkdir -p "$work/corpus" "$work/findings"
   cp -n "$corpus"/* "$work/corpus/" 2>/dev/null || true
   nice "$binary" "$work/corpus" \
-    -max_total_time="$seconds" ${runs_limit:+-runs="$runs_limit"} -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+    -max_total_time="$seconds" ${runs_limit:+-runs="$runs_limit"} ${max_len:+-max_len="$max_len"} -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$work/findings/" >"$work/log" 2>&1 || true
 }
 
