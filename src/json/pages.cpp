@@ -1,0 +1,69 @@
+#include "json/pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
+#include <utility>
+
+namespace json::detail {
+
+namespace {
+
+// The first block: small enough that a small document costs a page or two
+// (untouched pages are not resident), large enough to rarely grow.
+constexpr std::size_t first_block = 64 * 1024;
+
+std::size_t page_rounded(std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (bytes > static_cast<std::size_t>(-1) - page) throw std::bad_alloc();
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+Pages::Pages(Pages&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+
+Pages& Pages::operator=(Pages&& other) noexcept {
+  if (this != &other) {
+    release();
+    base_ = std::exchange(other.base_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+Pages::~Pages() { release(); }
+
+void Pages::release() {
+  if (base_ != nullptr) ::munmap(base_, capacity_);
+  base_ = nullptr;
+  capacity_ = 0;
+}
+
+void Pages::reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  // Doubling keeps the number of remaps logarithmic; the unused part of the
+  // last step is address space only.
+  std::size_t wanted = capacity_ == 0 ? first_block : capacity_;
+  while (wanted < bytes) {
+    if (wanted > static_cast<std::size_t>(-1) / 2) {
+      wanted = bytes;
+      break;
+    }
+    wanted *= 2;
+  }
+  wanted = page_rounded(wanted);
+  void* grown;
+  if (base_ == nullptr) {
+    grown = ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  } else {
+    grown = ::mremap(base_, capacity_, wanted, MREMAP_MAYMOVE);
+  }
+  if (grown == MAP_FAILED) throw std::bad_alloc();
+  base_ = grown;
+  capacity_ = wanted;
+}
+
+}  // namespace json::detail
