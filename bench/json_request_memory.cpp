@@ -73,6 +73,11 @@ const Shape shapes[] = {
     {"lookup", "set_idle_minutes", "{\"minutes\":\"x\",", "\"k\":0,", "}"},
     // A record argument whose object repeats one key: read as a record.
     {"record-keys", "save_snapshot", "{\"snapshot\":{", "\"revision\":0,", "}}"},
+    // A field value is a generic value of the record: built as a tree.
+    {"field-value", "save_snapshot",
+     "{\"snapshot\":{\"relations\":[],\"events\":[],\"entities\":[{\"id\":\"e\",\"name\":\"n\",\"fields\":[{"
+     "\"id\":\"f\",\"entityId\":\"e\",\"key\":\"k\",\"valueType\":\"json\",\"value\":[",
+     "0,", "]}]}]}}"},
 };
 
 std::string body_of(const Shape& shape, std::size_t target) {

@@ -384,6 +384,8 @@ std::optional<Document> Document::parse(std::string_view text) {
   } catch (const Error&) {
     return std::nullopt;
   }
+  doc.tape_->words.seal(doc.tape_->word_count * sizeof(std::uint64_t));
+  doc.tape_->decoded.seal(doc.tape_->decoded_size);
   return doc;
 }
 

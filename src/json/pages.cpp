@@ -6,6 +6,17 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANTA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANTA_ASAN 1
+#endif
+#endif
+#ifdef CORVANTA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace json::detail {
 
 namespace {
@@ -36,7 +47,18 @@ Pages& Pages::operator=(Pages&& other) noexcept {
 
 Pages::~Pages() { release(); }
 
+void Pages::seal(std::size_t used) {
+#ifdef CORVANTA_ASAN
+  if (used < capacity_) ASAN_POISON_MEMORY_REGION(data() + used, capacity_ - used);
+#else
+  (void)used;
+#endif
+}
+
 void Pages::release() {
+#ifdef CORVANTA_ASAN
+  if (base_ != nullptr) ASAN_UNPOISON_MEMORY_REGION(base_, capacity_);
+#endif
   if (base_ != nullptr) ::munmap(base_, capacity_);
   base_ = nullptr;
   capacity_ = 0;

@@ -25,6 +25,10 @@ class Pages {
   char* data() const { return static_cast<char*>(base_); }
   std::size_t capacity() const { return capacity_; }
 
+  // Declares the bytes from `used` on unused for good. Under
+  // AddressSanitizer a read of them is reported, as for heap memory.
+  void seal(std::size_t used);
+
  private:
   void release();
   void* base_ = nullptr;
