@@ -25,6 +25,9 @@ namespace {
 // (untouched pages are not resident), large enough to rarely grow.
 constexpr std::size_t first_block = 64 * 1024;
 
+// From this size on a block asks for transparent huge pages.
+constexpr std::size_t huge_block = 4 * 1024 * 1024;
+
 std::size_t page_rounded(std::size_t bytes) {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   if (bytes > static_cast<std::size_t>(-1) - page) throw std::bad_alloc();
@@ -86,6 +89,10 @@ void Pages::reserve(std::size_t bytes) {
   if (grown == MAP_FAILED) throw std::bad_alloc();
   base_ = grown;
   capacity_ = wanted;
+  // A large block is filled front to back at once: huge pages take one
+  // page fault per 2 MiB instead of one per 4 KiB, and only the last one
+  // is partly unused. Refused or unsupported, the block works as it is.
+  if (capacity_ >= huge_block) ::madvise(base_, capacity_, MADV_HUGEPAGE);
 }
 
 }  // namespace json::detail
