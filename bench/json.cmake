@@ -5,3 +5,7 @@ target_link_libraries(bench_json PRIVATE corvanta_json benchmark::benchmark nloh
 # raises the process's peak.
 add_executable(bench_json_bytes_memory ${CMAKE_CURRENT_SOURCE_DIR}/json_bytes_memory.cpp)
 target_link_libraries(bench_json_bytes_memory PRIVATE corvanta_json)
+# Time and peak memory of reading large command requests (each case in a
+# child process of its own).
+add_executable(bench_json_request_memory ${CMAKE_CURRENT_SOURCE_DIR}/json_request_memory.cpp)
+target_link_libraries(bench_json_request_memory PRIVATE corvanta_commands corvanta_json)

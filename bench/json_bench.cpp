@@ -1,10 +1,13 @@
 // Throughput of the strict JSON layer on a ~10 MB collection-shaped
 // document, with nlohmann::json::parse of the same bytes as the reference.
+// The time and peak memory of reading large command requests are measured
+// by bench_json_request_memory (json_request_memory.cpp).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "json/document.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -65,6 +68,30 @@ void BM_parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
 
+// The compact document of the same bytes, as command requests are read.
+void BM_document(benchmark::State& state) {
+  const std::string& doc = document();
+  for (auto _ : state) {
+    auto d = json::Document::parse(doc);
+    if (!d) state.SkipWithError("document refused");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
+// Every token of the compact document through its Reader, as record
+// arguments are read.
+void BM_document_walk(benchmark::State& state) {
+  const std::string& doc = document();
+  auto d = json::Document::parse(doc);
+  for (auto _ : state) {
+    json::NodeReader r(d->root());
+    std::string key;
+    benchmark::DoNotOptimize(walk(r, key));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
 void BM_skip(benchmark::State& state) {
   const std::string& doc = document();
   for (auto _ : state) {
@@ -98,6 +125,8 @@ void BM_nlohmann_parse(benchmark::State& state) {
 
 BENCHMARK(BM_strict_walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_document)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_document_walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_skip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_write_compact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nlohmann_parse)->Unit(benchmark::kMillisecond);

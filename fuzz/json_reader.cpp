@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/document.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -87,10 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   });
   auto via_raw = read_through_raw(doc);
+  std::optional<json::Document> document = json::Document::parse(doc);
 
   check(parsed.has_value() == walked.has_value(), "parse and token walk disagree on acceptance");
   check(parsed.has_value() == skipped.has_value(), "parse and skip disagree on acceptance");
   check(parsed.has_value() == via_raw.has_value(), "parse and raw re-read disagree on acceptance");
+  check(parsed.has_value() == document.has_value(), "parse and document disagree on acceptance");
 
   auto bytes = json::read_document(doc, [](json::Reader& r) { return r.bytes(); });
   if (bytes) {
@@ -108,6 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(generic && *generic == *parsed, "ValueReader walk differs");
   auto generic_bytes = json::read_value(*parsed, [](json::Reader& r) { return r.bytes(); });
   check(generic_bytes.has_value() == bytes.has_value(), "bytes verdict differs between readers");
+
+  // The compact document reads as the same generic value, directly and
+  // through its Reader.
+  check(document->root().to_value() == *parsed, "document value differs");
+  auto node_walk = json::read_node(document->root(), [](json::Reader& r) { return walk(r); });
+  check(node_walk && *node_walk == *parsed, "NodeReader walk differs");
+  auto node_bytes = json::read_node(document->root(), [](json::Reader& r) { return r.bytes(); });
+  check(node_bytes == generic_bytes, "bytes differ between ValueReader and NodeReader");
 
   std::string compact = json::write_compact(*parsed);
   auto back = json::parse(compact);

@@ -30,32 +30,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto envelope = commands::read_envelope(body);
   if (!envelope) {
     require(envelope.message() == "请求格式无效" || envelope.message() == "命令缺失");
+    require((envelope.message() == "请求格式无效") == !json::parse(body).has_value());
     return 0;
   }
-  const json::Value& args = envelope->args;
+  const json::Node args = envelope->args;
+
+  // The arguments are the member "args" of the body read as a generic value.
+  auto tree = json::parse(body);
+  require(tree.has_value());
+  const json::Value* tree_args = tree->find("args");
+  const json::Value generic = args.to_value();
+  require(tree_args != nullptr ? *tree_args == generic : generic.is_null());
 
   // Every member of the arguments, and a key that is absent.
   std::vector<std::string> keys = {"", "password", "minutes"};
   if (args.is_object()) {
-    for (const json::Member& m : args.as_object()) keys.push_back(m.key);
+    for (const json::NodeMember m : args.members()) keys.emplace_back(m.key);
   }
   for (const std::string& key : keys) {
-    const json::Value* member = commands::member(args, key);
+    const json::Value* member = generic.find(key);
     auto text = commands::arg<std::string>(args, key);
     check_refusal(text, key);
     require(text.ok() == (member != nullptr && member->is_string()));
+    if (text.ok()) require(text.value() == member->as_string());
     auto flag = commands::arg<bool>(args, key);
     check_refusal(flag, key);
     require(flag.ok() == (member != nullptr && member->is_bool()));
     auto minutes = commands::arg<std::uint32_t>(args, key);
     check_refusal(minutes, key);
     if (minutes.ok()) require(member->is_unsigned() && member->as_unsigned() == minutes.value());
-    auto texts = commands::arg_record(args, key, [](json::Reader& r) { return r.strings(); });
+    auto strings = [](json::Reader& r) { return r.strings(); };
+    auto texts = commands::arg_record(args, key, strings);
     check_refusal(texts, key);
+    auto generic_texts = member != nullptr && !member->is_null() ? json::read_value(*member, strings) : std::nullopt;
+    require(texts.ok() == generic_texts.has_value());
+    if (texts.ok()) require(texts.value() == *generic_texts);
   }
 
   // The reply envelope reads back as the same value.
-  json::Value reply = commands::reply(core::Outcome<json::Value>(args));
+  json::Value reply = commands::reply(core::Outcome<json::Value>(generic));
   std::string text = json::write_compact(reply);
   auto again = json::parse(text);
   require(again.has_value() && *again == reply);

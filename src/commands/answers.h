@@ -3,6 +3,7 @@
 // functions of a json::Reader, the answer of a command that gives the
 // collection, and the optional list arguments.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/outcome.h"
 #include "domain/snapshot.h"
 #include "domain/snapshot_json.h"
+#include "json/document.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "sync/records.h"
@@ -31,10 +33,6 @@ core::Outcome<json::Value> snapshot_answer(const core::Outcome<domain::Snapshot>
 
 // The string items of a JSON array, in order, other items skipped; the
 // empty list when `value` is missing or no array.
-std::vector<std::string> string_items(const json::Value* value);
-
-// Overwrites the secrets among the arguments of a finished command (the
-// master password, a sync app password) before the arguments are freed.
-void wipe_secrets(json::Value& args);
+std::vector<std::string> string_items(const std::optional<json::Node>& value);
 
 }  // namespace commands

@@ -11,32 +11,33 @@ std::string invalid_argument(std::string_view key) {
   return message;
 }
 
-const json::Value* member(const json::Value& args, std::string_view key) { return args.find(key); }
+std::optional<json::Node> member(json::Node args, std::string_view key) { return args.find(key); }
 
 template <>
-core::Outcome<std::string> arg<std::string>(const json::Value& args, std::string_view key) {
-  const json::Value* value = member(args, key);
-  if (value == nullptr || !value->is_string()) return core::fail(invalid_argument(key));
-  return value->as_string();
+core::Outcome<std::string> arg<std::string>(json::Node args, std::string_view key) {
+  std::optional<json::Node> value = member(args, key);
+  if (!value || !value->is_string()) return core::fail(invalid_argument(key));
+  return std::string(value->as_string());
 }
 
 template <>
-core::Outcome<bool> arg<bool>(const json::Value& args, std::string_view key) {
-  const json::Value* value = member(args, key);
-  if (value == nullptr || !value->is_bool()) return core::fail(invalid_argument(key));
+core::Outcome<bool> arg<bool>(json::Node args, std::string_view key) {
+  std::optional<json::Node> value = member(args, key);
+  if (!value || !value->is_bool()) return core::fail(invalid_argument(key));
   return value->as_bool();
 }
 
 template <>
-core::Outcome<std::uint32_t> arg<std::uint32_t>(const json::Value& args, std::string_view key) {
-  const json::Value* value = member(args, key);
-  // Negative integers are held as Signed and doubles (15.0 too) as Double,
-  // so only the Unsigned kind can qualify.
-  if (value == nullptr || !value->is_unsigned() ||
-      value->as_unsigned() > std::numeric_limits<std::uint32_t>::max()) {
+core::Outcome<std::uint32_t> arg<std::uint32_t>(json::Node args, std::string_view key) {
+  std::optional<json::Node> value = member(args, key);
+  if (!value || !value->is_number()) return core::fail(invalid_argument(key));
+  // Negative integers have the Signed kind and doubles (15.0 too) the Double
+  // kind, so only the Unsigned kind can qualify.
+  json::Number n = value->number();
+  if (n.kind != json::Value::Kind::Unsigned || n.u > std::numeric_limits<std::uint32_t>::max()) {
     return core::fail(invalid_argument(key));
   }
-  return static_cast<std::uint32_t>(value->as_unsigned());
+  return static_cast<std::uint32_t>(n.u);
 }
 
 }  // namespace commands

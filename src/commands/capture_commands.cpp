@@ -1,7 +1,9 @@
 // The capture commands: storing a captured text, staging, revising,
 // confirming and undoing proposals, dismissing a capture, and the website
 // account sent by a browser plug-in page.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "capture/confirm.h"
 #include "capture/review.h"
@@ -32,15 +34,15 @@ core::Outcome<json::Value> save_commit(vault::VaultService& vault, core::Outcome
 
 // "clipboard", "voice" or "text" when the member is a string; "text" when
 // it is missing or of another type.
-core::Outcome<std::string> input_type(const json::Value& args) {
-  const json::Value* value = member(args, "inputType");
-  if (value == nullptr || !value->is_string()) return std::string("text");
-  const std::string& type = value->as_string();
+core::Outcome<std::string> input_type(json::Node args) {
+  std::optional<json::Node> value = member(args, "inputType");
+  if (!value || !value->is_string()) return std::string("text");
+  std::string_view type = value->as_string();
   if (type != "clipboard" && type != "voice" && type != "text") return core::fail("输入来源无效");
-  return type;
+  return std::string(type);
 }
 
-core::Outcome<json::Value> begin_text_capture(Context& context, const json::Value& args) {
+core::Outcome<json::Value> begin_text_capture(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
   // The length counts the text as sent, surrounding white space included.
@@ -57,7 +59,7 @@ core::Outcome<json::Value> begin_text_capture(Context& context, const json::Valu
   return save(context.vault(), std::move(snapshot));
 }
 
-core::Outcome<json::Value> capture_website_account(Context& context, const json::Value& args) {
+core::Outcome<json::Value> capture_website_account(Context& context, json::Node args) {
   auto request = arg_record(args, "request", read_capture_request);
   if (!request) return request.failure();
   auto captured = context.vault().capture(request->title, request->url, request->identityId);
@@ -65,7 +67,7 @@ core::Outcome<json::Value> capture_website_account(Context& context, const json:
   return domain::to_value(captured->snapshot);
 }
 
-core::Outcome<json::Value> stage_proposal(Context& context, const json::Value& args) {
+core::Outcome<json::Value> stage_proposal(Context& context, json::Node args) {
   auto capture_id = arg<std::string>(args, "captureId");
   if (!capture_id) return capture_id.failure();
   auto content = arg_record(args, "content", read_proposal);
@@ -77,7 +79,7 @@ core::Outcome<json::Value> stage_proposal(Context& context, const json::Value& a
   return save(context.vault(), capture::stage(*snapshot, *capture_id, std::move(*content), provider));
 }
 
-core::Outcome<json::Value> revise_proposal(Context& context, const json::Value& args) {
+core::Outcome<json::Value> revise_proposal(Context& context, json::Node args) {
   auto proposal_id = arg<std::string>(args, "proposalId");
   if (!proposal_id) return proposal_id.failure();
   auto content = arg_record(args, "content", read_proposal);
@@ -87,7 +89,7 @@ core::Outcome<json::Value> revise_proposal(Context& context, const json::Value& 
   return save(context.vault(), capture::revise(*snapshot, *proposal_id, *content));
 }
 
-core::Outcome<json::Value> confirm_proposal(Context& context, const json::Value& args) {
+core::Outcome<json::Value> confirm_proposal(Context& context, json::Node args) {
   // The collection is loaded before any argument is read.
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
@@ -99,7 +101,7 @@ core::Outcome<json::Value> confirm_proposal(Context& context, const json::Value&
   return save_commit(context.vault(), capture::confirm(*snapshot, *proposal_id, *content));
 }
 
-core::Outcome<json::Value> undo_proposal(Context& context, const json::Value& args) {
+core::Outcome<json::Value> undo_proposal(Context& context, json::Node args) {
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
   auto proposal_id = arg<std::string>(args, "proposalId");
@@ -107,7 +109,7 @@ core::Outcome<json::Value> undo_proposal(Context& context, const json::Value& ar
   return save_commit(context.vault(), capture::undo(*snapshot, *proposal_id));
 }
 
-core::Outcome<json::Value> dismiss_capture(Context& context, const json::Value& args) {
+core::Outcome<json::Value> dismiss_capture(Context& context, json::Node args) {
   auto capture_id = arg<std::string>(args, "captureId");
   if (!capture_id) return capture_id.failure();
   auto snapshot = context.vault().load();

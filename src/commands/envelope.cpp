@@ -3,19 +3,17 @@
 #include <optional>
 #include <utility>
 
-#include "json/reader.h"
 
 namespace commands {
 
 core::Outcome<Envelope> read_envelope(std::string_view body) {
-  std::optional<json::Value> document = json::parse(body);
+  std::optional<json::Document> document = json::Document::parse(body);
   if (!document) return core::fail("请求格式无效");
-  const json::Value* command = document->find("command");
-  if (command == nullptr || !command->is_string()) return core::fail("命令缺失");
-  Envelope envelope;
-  envelope.command = command->as_string();
-  if (json::Value* args = document->as_object().find("args")) envelope.args = std::move(*args);
-  return envelope;
+  json::Node root = document->root();
+  std::optional<json::Node> command = root.find("command");
+  if (!command || !command->is_string()) return core::fail("命令缺失");
+  std::optional<json::Node> args = root.find("args");
+  return Envelope{std::move(*document), std::string(command->as_string()), args.value_or(json::Node())};
 }
 
 json::Value reply(const core::Outcome<json::Value>& answer) {

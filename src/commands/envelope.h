@@ -8,18 +8,22 @@
 #include <string_view>
 
 #include "core/outcome.h"
+#include "json/document.h"
 #include "json/value.h"
 
 namespace commands {
 
 struct Envelope {
+  json::Document document;  // the parsed body; `args` is a node of it
   std::string command;
-  json::Value args;  // null when the request had no "args"
+  json::Node args;  // null when the request had no "args"
 };
 
 // Reads a request body: "请求格式无效" when it is no JSON document (invalid
 // UTF-8 included), "命令缺失" when it is no object or its "command" is
-// missing or no string. The arguments are taken as sent, of any JSON type.
+// missing or no string. The arguments are taken as sent, of any JSON type;
+// of a repeated "command" or "args", the value given last. The body must
+// outlive the envelope.
 core::Outcome<Envelope> read_envelope(std::string_view body);
 
 // The reply envelope of a command's answer.

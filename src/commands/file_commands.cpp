@@ -13,7 +13,7 @@
 namespace commands {
 namespace {
 
-core::Outcome<json::Value> export_redacted(Context& context, const json::Value& args) {
+core::Outcome<json::Value> export_redacted(Context& context, json::Node args) {
   // The collection is loaded before the argument is read.
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
@@ -30,7 +30,7 @@ core::Outcome<json::Value> export_redacted(Context& context, const json::Value& 
   return json::Value(std::move(text));
 }
 
-core::Outcome<json::Value> preview_varnel_json(Context& context, const json::Value& args) {
+core::Outcome<json::Value> preview_varnel_json(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
   auto imported = domain::parse_import(*text);
@@ -48,7 +48,7 @@ core::Outcome<json::Value> preview_varnel_json(Context& context, const json::Val
   return json::Value(std::move(out));
 }
 
-core::Outcome<json::Value> import_varnel_json(Context& context, const json::Value& args) {
+core::Outcome<json::Value> import_varnel_json(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
   auto imported = domain::parse_import(*text);

@@ -6,7 +6,7 @@
 namespace commands {
 namespace {
 
-core::Outcome<json::Value> voice_status(Context&, const json::Value&) {
+core::Outcome<json::Value> voice_status(Context&, json::Node) {
   json::Object status;
   status.set("model", "");
   status.set("prerequisite", nullptr);
@@ -15,14 +15,14 @@ core::Outcome<json::Value> voice_status(Context&, const json::Value&) {
   return json::Value(std::move(status));
 }
 
-core::Outcome<json::Value> quick_capture_status(Context&, const json::Value&) {
+core::Outcome<json::Value> quick_capture_status(Context&, json::Node) {
   json::Object status;
   status.set("enabled", false);
   status.set("shortcuts", json::Array{});
   return json::Value(std::move(status));
 }
 
-core::Outcome<json::Value> warm_local_model(Context&, const json::Value&) { return json::Value(); }
+core::Outcome<json::Value> warm_local_model(Context&, json::Node) { return json::Value(); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 namespace commands {
 namespace {
 
-core::Outcome<json::Value> save_ai_config(Context& context, const json::Value& args) {
+core::Outcome<json::Value> save_ai_config(Context& context, json::Node args) {
   auto config = arg_record(args, "config", read_ai_config);
   if (!config) return config.failure();
   if (core::Check invalid = ai::AiConfig::validate(*config)) return core::fail(*invalid);
@@ -30,7 +30,7 @@ core::Check touch_and_release(Context& context) {
   return locked;
 }
 
-core::Outcome<json::Value> ai_chat(Context& context, const json::Value& args) {
+core::Outcome<json::Value> ai_chat(Context& context, json::Node args) {
   if (core::Check locked = touch_and_release(context)) return core::fail(*locked);
   auto request = arg_record(args, "request", read_chat_request);
   if (!request) return request.failure();
@@ -39,7 +39,7 @@ core::Outcome<json::Value> ai_chat(Context& context, const json::Value& args) {
   return json::Value(std::move(*reply));
 }
 
-core::Outcome<json::Value> ai_health(Context& context, const json::Value& args) {
+core::Outcome<json::Value> ai_health(Context& context, json::Node args) {
   if (core::Check locked = touch_and_release(context)) return core::fail(*locked);
   auto config = arg_record(args, "config", read_ai_config);
   if (!config) return config.failure();

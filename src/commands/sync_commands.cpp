@@ -23,38 +23,38 @@ core::Outcome<json::Value> status_answer(const core::Outcome<sync::Status>& stat
   return sync::to_value(*status);
 }
 
-core::Outcome<json::Value> sync_status(Context& context, const json::Value&) {
+core::Outcome<json::Value> sync_status(Context& context, json::Node) {
   return status_answer(sync::status(context.vault()));
 }
 
-core::Outcome<json::Value> sync_run(Context& context, const json::Value& args) {
+core::Outcome<json::Value> sync_run(Context& context, json::Node args) {
   // Only a string names a strategy; its value is checked by the run.
   std::optional<std::string> strategy;
-  const json::Value* value = member(args, "strategy");
-  if (value != nullptr && value->is_string()) strategy = value->as_string();
+  std::optional<json::Node> value = member(args, "strategy");
+  if (value && value->is_string()) strategy = std::string(value->as_string());
   return status_answer(sync::run(context.vault(), strategy));
 }
 
-core::Outcome<json::Value> sync_configure(Context& context, const json::Value& args) {
+core::Outcome<json::Value> sync_configure(Context& context, json::Node args) {
   auto config = arg_record(args, "config", read_sync_config);
   if (!config) return config.failure();
   crypto::ScopedWipe wipe_password(config->password);
   return status_answer(sync::configure(context.vault(), *config));
 }
 
-core::Outcome<json::Value> sync_adopt(Context& context, const json::Value& args) {
+core::Outcome<json::Value> sync_adopt(Context& context, json::Node args) {
   auto password = arg<std::string>(args, "password");
   if (!password) return password.failure();
   crypto::ScopedWipe wipe_password(password.value());
   return status_answer(sync::adopt(context.vault(), *password));
 }
 
-core::Outcome<json::Value> sync_disconnect(Context& context, const json::Value&) {
+core::Outcome<json::Value> sync_disconnect(Context& context, json::Node) {
   if (core::Check failed = context.vault().clear_sync()) return core::fail(*failed);
   return json::Value();
 }
 
-core::Outcome<json::Value> sync_server_start(Context&, const json::Value& args) {
+core::Outcome<json::Value> sync_server_start(Context&, json::Node args) {
   auto url = arg<std::string>(args, "url");
   if (!url) return url.failure();
   auto started = sync::server_start(*url);
@@ -62,7 +62,7 @@ core::Outcome<json::Value> sync_server_start(Context&, const json::Value& args) 
   return sync::to_value(*started);
 }
 
-core::Outcome<json::Value> sync_server_poll(Context& context, const json::Value& args) {
+core::Outcome<json::Value> sync_server_poll(Context& context, json::Node args) {
   auto url = arg<std::string>(args, "url");
   if (!url) return url.failure();
   auto device_code = arg<std::string>(args, "deviceCode");

@@ -1,11 +1,10 @@
 #include "commands/table.h"
 
-#include "commands/answers.h"
 #include "commands/envelope.h"
 
 namespace commands {
 
-core::Outcome<json::Value> unsupported(Context&, const json::Value&) { return core::fail(unsupported_message); }
+core::Outcome<json::Value> unsupported(Context&, json::Node) { return core::fail(unsupported_message); }
 
 const Table& table() {
   static const Table commands = [] {
@@ -21,7 +20,7 @@ const Table& table() {
   return commands;
 }
 
-core::Outcome<json::Value> dispatch(std::string_view name, const json::Value& args, lib::VaultMutex& vault) {
+core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, lib::VaultMutex& vault) {
   auto held = vault.lock();
   if (!held) return held.failure();
   const Table& commands = table();
@@ -34,11 +33,10 @@ core::Outcome<json::Value> dispatch(std::string_view name, const json::Value& ar
 json::Value invoke(std::string_view body, lib::VaultMutex& vault) {
   auto envelope = read_envelope(body);
   if (!envelope) return reply(envelope.failure());
-  json::Value answer = reply(dispatch(envelope->command, envelope->args, vault));
-  // The master password and other secrets among the arguments are
-  // overwritten before the arguments are freed.
-  wipe_secrets(envelope->args);
-  return answer;
+  // The arguments hold no copy of their texts: each is a view into the body
+  // (the caller's buffer) or, when it had escapes, decoded into the
+  // document's own buffer, which is zeroed when the envelope goes.
+  return reply(dispatch(envelope->command, envelope->args, vault));
 }
 
 }  // namespace commands

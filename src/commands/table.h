@@ -13,6 +13,7 @@
 
 #include "commands/context.h"
 #include "core/outcome.h"
+#include "json/document.h"
 #include "json/value.h"
 #include "lib/vault_mutex.h"
 
@@ -20,11 +21,11 @@ namespace commands {
 
 inline constexpr const char* unsupported_message = "当前入口不支持此操作";
 
-using Handler = std::function<core::Outcome<json::Value>(Context&, const json::Value& args)>;
+using Handler = std::function<core::Outcome<json::Value>(Context&, json::Node args)>;
 using Table = std::map<std::string, Handler, std::less<>>;
 
 // The handler of a command that this host does not serve.
-core::Outcome<json::Value> unsupported(Context&, const json::Value&);
+core::Outcome<json::Value> unsupported(Context&, json::Node);
 
 // The command groups; each adds its names to the table.
 void add_vault_commands(Table& table);
@@ -40,10 +41,12 @@ const Table& table();
 // Runs one command: takes the vault mutex ("Vault 状态不可用" when it is
 // unusable), looks the name up exactly ("当前入口不支持此操作" when unknown)
 // and runs the command; the mutex is released when the command ends.
-core::Outcome<json::Value> dispatch(std::string_view name, const json::Value& args, lib::VaultMutex& vault);
+core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, lib::VaultMutex& vault);
 
 // A request body to its reply envelope: the envelope is read, the command
-// dispatched, and the answer wrapped.
+// dispatched, and the answer wrapped. The body is parsed into a compact
+// document (json::Document), never into a tree of generic values; only an
+// argument that is itself a generic value is built as one.
 json::Value invoke(std::string_view body, lib::VaultMutex& vault);
 
 }  // namespace commands

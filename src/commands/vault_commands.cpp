@@ -14,7 +14,7 @@
 namespace commands {
 namespace {
 
-core::Outcome<json::Value> vault_status(Context& context, const json::Value&) {
+core::Outcome<json::Value> vault_status(Context& context, json::Node) {
   auto status = context.vault().status();
   if (!status) return status.failure();
   json::Object out;
@@ -34,7 +34,7 @@ core::Outcome<json::Value> with_server_sync(vault::VaultService& vault, json::Va
   return answer;
 }
 
-core::Outcome<json::Value> initialize_vault(Context& context, const json::Value& args) {
+core::Outcome<json::Value> initialize_vault(Context& context, json::Node args) {
   auto password = arg<std::string>(args, "password");
   if (!password) return password.failure();
   crypto::ScopedWipe wipe_password(password.value());
@@ -42,7 +42,7 @@ core::Outcome<json::Value> initialize_vault(Context& context, const json::Value&
   return with_server_sync(context.vault(), json::Value());
 }
 
-core::Outcome<json::Value> unlock_vault(Context& context, const json::Value& args) {
+core::Outcome<json::Value> unlock_vault(Context& context, json::Node args) {
   auto password = arg<std::string>(args, "password");
   if (!password) return password.failure();
   crypto::ScopedWipe wipe_password(password.value());
@@ -51,36 +51,36 @@ core::Outcome<json::Value> unlock_vault(Context& context, const json::Value& arg
   return with_server_sync(context.vault(), json::Value());
 }
 
-core::Outcome<json::Value> lock_vault(Context& context, const json::Value&) {
+core::Outcome<json::Value> lock_vault(Context& context, json::Node) {
   context.vault().lock();
   return json::Value();
 }
 
-core::Outcome<json::Value> set_idle_minutes(Context& context, const json::Value& args) {
+core::Outcome<json::Value> set_idle_minutes(Context& context, json::Node args) {
   auto minutes = arg<std::uint32_t>(args, "minutes");
   if (!minutes) return minutes.failure();
   if (core::Check failed = context.vault().set_idle_minutes(*minutes)) return core::fail(*failed);
   return json::Value();
 }
 
-core::Outcome<json::Value> load_snapshot(Context& context, const json::Value&) {
+core::Outcome<json::Value> load_snapshot(Context& context, json::Node) {
   return snapshot_answer(context.vault().load());
 }
 
-core::Outcome<json::Value> save_snapshot(Context& context, const json::Value& args) {
+core::Outcome<json::Value> save_snapshot(Context& context, json::Node args) {
   auto snapshot = arg_record(args, "snapshot", read_snapshot);
   if (!snapshot) return snapshot.failure();
   std::vector<std::string> unlink_ids = string_items(member(args, "unlinkIds"));
   return snapshot_answer(context.vault().save(std::move(*snapshot), unlink_ids));
 }
 
-core::Outcome<json::Value> export_backup(Context& context, const json::Value&) {
+core::Outcome<json::Value> export_backup(Context& context, json::Node) {
   auto backup = context.vault().backup();
   if (!backup) return backup.failure();
   return json::Value(std::move(*backup));
 }
 
-core::Outcome<json::Value> import_backup(Context& context, const json::Value& args) {
+core::Outcome<json::Value> import_backup(Context& context, json::Node args) {
   auto payload = arg<std::string>(args, "payload");
   if (!payload) return payload.failure();
   auto password = arg<std::string>(args, "password");

@@ -1,11 +1,10 @@
 #include "json/reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <iterator>
-#include <limits>
-#include <system_error>
+
+#include "json/scan.h"
 
 namespace json {
 
@@ -14,264 +13,9 @@ namespace {
 constexpr std::uint8_t kObject = 1;   // open container is an object
 constexpr std::uint8_t kStarted = 2;  // a member/element has been announced
 
-[[noreturn]] void fail(const char* what) { throw Error(what); }
-
-inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether any of the eight bytes of `w` ends a plain run inside a string:
-// a quotation mark, a backslash, a control character or a non-ASCII byte.
-inline bool special8(std::uint64_t w) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-  std::uint64_t control = (w - ones * 0x20) & ~w & highs;
-  return ((w & highs) | control | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
-}
-
-// Validates one UTF-8 sequence starting at the non-ASCII byte *p and answers
-// the position after it. Overlong forms, encoded surrogates, code points
-// above U+10FFFF and truncated sequences are refused.
-inline const char* utf8_sequence(const char* p, const char* end) {
-  auto byte = [](const char* q) { return static_cast<unsigned char>(*q); };
-  unsigned c = byte(p);
-  auto in = [&](std::ptrdiff_t i, unsigned lo, unsigned hi) {
-    if (end - p <= i) fail("truncated UTF-8 sequence");
-    unsigned b = byte(p + i);
-    if (b < lo || b > hi) fail("invalid UTF-8 sequence");
-  };
-  if (c < 0xC2) fail("invalid UTF-8 lead byte");
-  if (c < 0xE0) {
-    in(1, 0x80, 0xBF);
-    return p + 2;
-  }
-  if (c < 0xF0) {
-    in(1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF);
-    in(2, 0x80, 0xBF);
-    return p + 3;
-  }
-  if (c < 0xF5) {
-    in(1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF);
-    in(2, 0x80, 0xBF);
-    in(3, 0x80, 0xBF);
-    return p + 4;
-  }
-  fail("invalid UTF-8 lead byte");
-}
-
-inline unsigned hex4(const char* p) {
-  unsigned v = 0;
-  for (int i = 0; i < 4; ++i) {
-    char c = p[i];
-    unsigned d;
-    if (c >= '0' && c <= '9')
-      d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-      d = static_cast<unsigned>(c - 'A' + 10);
-    else
-      fail("invalid \\u escape");
-    v = v * 16 + d;
-  }
-  return v;
-}
-
-inline void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Decodes the escape at *p (a backslash) and answers the position after it.
-template <bool Build>
-const char* escape(const char* p, const char* end, std::string& out) {
-  if (end - p < 2) fail("truncated escape");
-  char c = p[1];
-  char plain;
-  switch (c) {
-    case '"': plain = '"'; break;
-    case '\\': plain = '\\'; break;
-    case '/': plain = '/'; break;
-    case 'b': plain = '\b'; break;
-    case 'f': plain = '\f'; break;
-    case 'n': plain = '\n'; break;
-    case 'r': plain = '\r'; break;
-    case 't': plain = '\t'; break;
-    case 'u': {
-      if (end - p < 6) fail("truncated \\u escape");
-      unsigned cp = hex4(p + 2);
-      p += 6;
-      if (cp >= 0xD800 && cp <= 0xDBFF) {
-        if (end - p < 6 || p[0] != '\\' || p[1] != 'u') fail("unpaired surrogate escape");
-        unsigned low = hex4(p + 2);
-        if (low < 0xDC00 || low > 0xDFFF) fail("unpaired surrogate escape");
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        p += 6;
-      } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-        fail("unpaired surrogate escape");
-      }
-      if constexpr (Build) append_utf8(out, cp);
-      return p;
-    }
-    default: fail("invalid escape");
-  }
-  if constexpr (Build) out.push_back(plain);
-  return p + 2;
-}
-
-// Scans the string whose opening quotation mark is at *p; answers the
-// position after the closing one. With Build, its text replaces `out`.
-template <bool Build>
-const char* scan_string(const char* p, const char* end, std::string& out) {
-  ++p;
-  if constexpr (Build) out.clear();
-  const char* run = p;
-  for (;;) {
-    while (end - p >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      if (special8(w)) break;
-      p += 8;
-    }
-    if (p == end) fail("unterminated string");
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"') {
-      if constexpr (Build) out.append(run, p);
-      return p + 1;
-    }
-    if (c == '\\') {
-      if constexpr (Build) out.append(run, p);
-      p = escape<Build>(p, end, out);
-      run = p;
-      continue;
-    }
-    if (c < 0x20) fail("control character in string");
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    p = utf8_sequence(p, end);
-  }
-}
-
-// Scans a number at *p by the JSON grammar and answers it with its kind;
-// `p` is moved past it.
-Number scan_number(const char*& pos, const char* end) {
-  const char* start = pos;
-  const char* s = pos;
-  bool negative = false;
-  if (s != end && *s == '-') {
-    negative = true;
-    ++s;
-  }
-  if (s == end) fail("truncated number");
-  std::uint64_t magnitude = 0;
-  bool overflow = false;
-  const char* int_begin = s;
-  if (*s == '0') {
-    ++s;
-  } else if (*s >= '1' && *s <= '9') {
-    do {
-      unsigned d = static_cast<unsigned>(*s - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
-        overflow = true;
-      else if (!overflow)
-        magnitude = magnitude * 10 + d;
-      ++s;
-    } while (s != end && is_digit(*s));
-  } else {
-    fail("invalid number");
-  }
-  const char* int_end = s;
-  bool integer = true;
-  const char* frac_begin = nullptr;
-  const char* frac_end = nullptr;
-  if (s != end && *s == '.') {
-    ++s;
-    if (s == end || !is_digit(*s)) fail("digit expected after decimal point");
-    frac_begin = s;
-    while (s != end && is_digit(*s)) ++s;
-    frac_end = s;
-    integer = false;
-  }
-  long long exponent = 0;
-  if (s != end && (*s == 'e' || *s == 'E')) {
-    ++s;
-    bool exp_negative = false;
-    if (s != end && (*s == '+' || *s == '-')) {
-      exp_negative = *s == '-';
-      ++s;
-    }
-    if (s == end || !is_digit(*s)) fail("digit expected in exponent");
-    while (s != end && is_digit(*s)) {
-      if (exponent < 1000000000) exponent = exponent * 10 + (*s - '0');
-      ++s;
-    }
-    if (exp_negative) exponent = -exponent;
-    integer = false;
-  }
-  pos = s;
-
-  Number n;
-  if (integer && !overflow) {
-    if (!negative) {
-      n.kind = Value::Kind::Unsigned;
-      n.u = magnitude;
-      return n;
-    }
-    constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
-    if (magnitude != 0 && magnitude <= min_magnitude) {
-      n.kind = Value::Kind::Signed;
-      n.i = magnitude == min_magnitude ? std::numeric_limits<std::int64_t>::min()
-                                       : -static_cast<std::int64_t>(magnitude);
-      return n;
-    }
-    // -0 and negative integers beyond the signed range are doubles.
-  }
-  n.kind = Value::Kind::Double;
-  auto r = std::from_chars(start, s, n.d);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Out of range either way: decide by the decimal exponent of the first
-    // significant digit. Beyond the largest double the number is refused;
-    // below the smallest it reads as zero of its sign.
-    long long lead = 0;
-    bool found = false;
-    for (const char* q = int_begin; q != int_end; ++q) {
-      if (*q != '0') {
-        lead = (int_end - q) - 1;
-        found = true;
-        break;
-      }
-    }
-    if (!found && frac_begin) {
-      for (const char* q = frac_begin; q != frac_end; ++q) {
-        if (*q != '0') {
-          lead = -((q - frac_begin) + 1);
-          found = true;
-          break;
-        }
-      }
-    }
-    if (found && lead + exponent > 0) fail("number beyond the range of a double");
-    n.d = negative ? -0.0 : 0.0;
-  } else if (r.ec != std::errc() || r.ptr != s) {
-    fail("invalid number");
-  }
-  return n;
-}
+using scan::fail;
+using scan::is_digit;
+using scan::is_ws;
 
 }  // namespace
 
@@ -328,10 +72,11 @@ struct TextReader::Impl {
     r.pos_ += word.size();
   }
 
-  template <bool Build>
-  static void string_at(TextReader& r, std::string& out) {
+  // The string at the position; its text is appended to `out`.
+  template <class Out>
+  static void string_at(TextReader& r, Out& out) {
     if (look(r) != '"') fail("string expected");
-    const char* p = scan_string<Build>(begin(r) + r.pos_, end(r), out);
+    const char* p = scan::scan_string(begin(r) + r.pos_, end(r), out);
     r.pos_ = static_cast<std::size_t>(p - begin(r));
   }
 
@@ -339,7 +84,7 @@ struct TextReader::Impl {
     char c = look(r);
     if (c != '-' && !is_digit(c)) fail("number expected");
     const char* p = begin(r) + r.pos_;
-    Number n = scan_number(p, end(r));
+    Number n = scan::scan_number(p, end(r));
     r.pos_ = static_cast<std::size_t>(p - begin(r));
     return n;
   }
@@ -364,12 +109,12 @@ struct TextReader::Impl {
   }
 
   static void skip_value(TextReader& r) {
-    std::string unused;
+    scan::NoText unused;
     switch (look(r)) {
       case 'n': literal(r, "null"); return;
       case 't': literal(r, "true"); return;
       case 'f': literal(r, "false"); return;
-      case '"': string_at<false>(r, unused); return;
+      case '"': string_at(r, unused); return;
       case '[':
         ++r.pos_;
         r.enter(false);
@@ -379,7 +124,7 @@ struct TextReader::Impl {
         ++r.pos_;
         r.enter(true);
         while (next(r, '}')) {
-          string_at<false>(r, unused);
+          string_at(r, unused);
           r.expect(':');
           skip_value(r);
         }
@@ -402,7 +147,7 @@ struct TextReader::Impl {
       case 'f': literal(r, "false"); return Value(false);
       case '"': {
         std::string text;
-        string_at<true>(r, text);
+        string_at(r, text);
         return Value(std::move(text));
       }
       case '[': {
@@ -421,7 +166,7 @@ struct TextReader::Impl {
         const std::size_t base = s.members.size();
         while (next(r, '}')) {
           Member m;
-          string_at<true>(r, m.key);
+          string_at(r, m.key);
           r.expect(':');
           m.value = build_value(r, s);
           s.members.push_back(std::move(m));
@@ -495,7 +240,7 @@ bool TextReader::boolean() {
 
 std::string TextReader::string() {
   std::string s;
-  Impl::string_at<true>(*this, s);
+  Impl::string_at(*this, s);
   return s;
 }
 
@@ -509,7 +254,8 @@ void TextReader::begin_object() {
 bool TextReader::next_key(std::string& key) {
   if (open_.empty() || !(open_.back() & kObject)) throw std::logic_error("json: next_key outside an object");
   if (!Impl::next(*this, '}')) return false;
-  Impl::string_at<true>(*this, key);
+  key.clear();
+  Impl::string_at(*this, key);
   expect(':');
   return true;
 }

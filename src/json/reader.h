@@ -3,8 +3,9 @@
 //
 // Record readers are written once against `Reader` and work on every input
 // path: `TextReader` reads text or bytes in a single pass (no intermediate
-// tree), `ValueReader` walks a generic `Value` (command arguments, merged
-// snapshots). Any rule that fails throws `json::Error`; its text is internal
+// tree), `ValueReader` walks a generic `Value` (merged snapshots), and
+// `NodeReader` (json/document.h) walks a node of a compact document
+// (command arguments) exactly as ValueReader walks the same value. Any rule that fails throws `json::Error`; its text is internal
 // and never reaches a user: callers catch it and report their own message.
 //
 // Keys are reported in the order met. A `TextReader` reports a repeated key

@@ -1,20 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/arg.h"
 #include "json/reader.h"
+#include "json/test_document.h"
 
 namespace {
 
-// Argument objects from JSON text.
-json::Value args(const char* text) {
-  std::optional<json::Value> v = json::parse(text);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v.value_or(json::Value());
+// Argument objects from JSON text; each document lives to the end of the
+// test program.
+json::Node args(const char* text) {
+  static std::deque<json_test::Parsed> kept;
+  kept.emplace_back(text);
+  EXPECT_TRUE(kept.back().ok()) << text;
+  return kept.back().root();
 }
 
 struct Case {
@@ -27,6 +31,9 @@ TEST(Arg, Text) {
       {R"({"k":"x"})", true},  {R"({"k":""})", true},   {R"({"k":null})", false}, {R"({"k":5})", false},
       {R"({"k":["x"]})", false}, {R"({"other":"x"})", false}, {R"({})", false},    {R"(["x"])", false},
       {R"("k")", false},        {"null", false},
+      // A repeated key counts with the value given last; an escaped key is
+      // the same key.
+      {R"({"k":5,"k":"x"})", true}, {R"({"k":"x","k":5})", false}, {R"({"\u006b":"x"})", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -23,6 +23,8 @@ TEST(Envelope, Read) {
       {R"({"command":"x","args":null})", "x", "null", ""},
       {" \t\r\n{\"command\":\"x\"}\n", "x", "null", ""},
       {R"({"command":"first","command":"last"})", "last", "null", ""},
+      {R"({"args":1,"command":"x","args":{"b":1,"b":[2]}})", "x", R"({"b":[2]})", ""},
+      {R"({"command":"x","args":{"b":1},"args":null})", "x", "null", ""},
       {"", "", "", "请求格式无效"},
       {" ", "", "", "请求格式无效"},
       {"{", "", "", "请求格式无效"},
@@ -44,7 +46,7 @@ TEST(Envelope, Read) {
     if (c.message.empty()) {
       ASSERT_TRUE(got.ok()) << got.message();
       EXPECT_EQ(got->command, c.command);
-      EXPECT_EQ(json::write_compact(got->args), c.args);
+      EXPECT_EQ(json::write_compact(got->args.to_value()), c.args);
     } else {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.message(), c.message);
@@ -57,6 +59,21 @@ TEST(Envelope, EmptyCommandNameIsAName) {
   // The empty text is a string: the envelope holds, the table refuses it.
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got->command, "");
+}
+
+// A password among the arguments is not copied while the request is read:
+// a plain text is a view into the body (which its owner wipes), a text with
+// an escape lives decoded in the document's own buffer.
+TEST(Envelope, ArgumentTextsAreNotCopied) {
+  const std::string body = R"({"command":"unlock_vault","args":{"password":"plain secret","other":"a\u0062"}})";
+  auto got = commands::read_envelope(body);
+  ASSERT_TRUE(got.ok());
+  std::string_view password = got->args.find("password")->as_string();
+  EXPECT_EQ(password, "plain secret");
+  EXPECT_EQ(password.data(), body.data() + body.find("plain secret"));
+  std::string_view other = got->args.find("other")->as_string();
+  EXPECT_EQ(other, "ab");
+  EXPECT_TRUE(other.data() < body.data() || other.data() >= body.data() + body.size());
 }
 
 TEST(Envelope, Reply) {

@@ -140,13 +140,4 @@ TEST(SyncCommands, ServerFromEnvironmentAfterUnlock) {
   ::unsetenv("CORVANTA_ACCESS_TOKEN");
 }
 
-TEST(Secrets, PasswordsAreWipedFromArguments) {
-  json::Value args = *json::parse(R"({"password":"short","config":{"password":"app-password","url":"u"},"text":"t"})");
-  commands::wipe_secrets(args);
-  EXPECT_EQ(compact(args), R"({"config":{"password":"","url":"u"},"password":"","text":"t"})");
-  json::Value not_object = *json::parse(R"(["password"])");
-  commands::wipe_secrets(not_object);
-  EXPECT_EQ(compact(not_object), R"(["password"])");
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "commands/table.h"
 #include "json/reader.h"
+#include "json/test_document.h"
 #include "json/writer.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(Table, OtherNamesAreRefused) {
       "", std::string("voice_status\0", 13)};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    auto answer = commands::dispatch(name, json::Value(), vault);
+    auto answer = commands::dispatch(name, json::Node(), vault);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(), "当前入口不支持此操作");
   }
@@ -57,7 +58,8 @@ TEST(Table, FixedAnswers) {
   for (const char* args : {"null", R"({"x":1})", "[1]", R"("text")"}) {
     for (const auto& [name, answer] : cases) {
       SCOPED_TRACE(name + " " + args);
-      auto got = commands::dispatch(name, *json::parse(args), vault);
+      json_test::Parsed parsed{args};
+      auto got = commands::dispatch(name, parsed.root(), vault);
       ASSERT_TRUE(got.ok()) << got.message();
       EXPECT_EQ(json::write_compact(got.value()), answer);
     }
@@ -88,7 +90,7 @@ TEST(Table, UnusableMutex) {
   }
   for (const char* name : {"voice_status", "lock_vault", "cloud_status", "ai_chat"}) {
     SCOPED_TRACE(name);
-    auto answer = commands::dispatch(name, json::Value(), vault);
+    auto answer = commands::dispatch(name, json::Node(), vault);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(), "Vault 状态不可用");
   }

@@ -13,6 +13,7 @@
 
 #include "commands/table.h"
 #include "json/reader.h"
+#include "json/test_document.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "lib/vault_mutex.h"
@@ -51,12 +52,12 @@ class VaultSession {
 
   // Runs a command with arguments given as JSON text.
   core::Outcome<json::Value> call(std::string_view name, std::string_view args = "null") {
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed.has_value()) << "bad test arguments: " << args;
-    return commands::dispatch(name, parsed ? *parsed : json::Value(), *mutex_);
+    json_test::Parsed parsed{std::string(args)};
+    EXPECT_TRUE(parsed.ok()) << "bad test arguments: " << args;
+    return commands::dispatch(name, parsed.root(), *mutex_);
   }
   core::Outcome<json::Value> call_value(std::string_view name, const json::Value& args) {
-    return commands::dispatch(name, args, *mutex_);
+    return call(name, json::write_compact(args));
   }
 
   // The answer, which must be a success.

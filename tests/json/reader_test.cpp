@@ -22,19 +22,7 @@ struct Case {
   bool accepted;
 };
 
-std::string show(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out.size() > 80 ? out.substr(0, 80) + "..." : out;
-}
+using json_test::show;
 
 // Every text path must give the same verdict; an accepted document must read
 // as the same value on every path, and the ValueReader must walk that value

@@ -2,6 +2,7 @@
 // Test helpers: walk a document through the public Reader interface, token
 // by token, the way record readers do, and rebuild it as a Value.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,22 @@
 #include "json/value.h"
 
 namespace json_test {
+
+// A document for a test's trace: printable ASCII as it is, other bytes as
+// \xHH, cut after 80 characters.
+inline std::string show(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out.size() > 80 ? out.substr(0, 80) + "..." : out;
+}
 
 inline json::Value walk(json::Reader& r) {
   switch (r.peek()) {
