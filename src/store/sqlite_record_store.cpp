@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,11 @@ constexpr std::string_view schema_script =
     "NULL);\n"
     "            INSERT OR IGNORE INTO schema_migrations VALUES (1, datetime('now')); ";
 static_assert(schema_script.size() == 674);
+
+// The script's first line: the three pragmas, which hold for one connection
+// only and so are set at every open.
+constexpr std::string_view schema_pragmas = schema_script.substr(0, schema_script.find('\n'));
+static_assert(schema_pragmas == "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;");
 
 constexpr int busy_timeout_ms = 5000;
 
@@ -130,6 +136,31 @@ bool bind_blob(sqlite3_stmt* stmt, int index, const std::vector<std::uint8_t>& b
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// The one number that a query answers, or nothing when it cannot be run.
+std::optional<sqlite3_int64> count(sqlite3* db, const char* sql) {
+  Statement stmt(db, sql);
+  if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER)
+    return std::nullopt;
+  return sqlite3_column_int64(stmt.get(), 0);
+}
+
+// Whether the statements of the schema script after its pragmas would change
+// nothing in this database: both data tables exist, the migration table
+// exists exactly as the script makes it, no trigger is defined that an
+// insert could fire, and the migration row is there. Only then are they
+// skipped, so that a vault on read-only storage can be opened and read; in
+// every other case, a query that fails included, they run as they always
+// have.
+bool schema_complete(sqlite3* db) {
+  auto tables = count(db,
+                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND (name IN ('vault_meta', "
+                      "'encrypted_records') OR (name = 'schema_migrations' AND sql = 'CREATE TABLE "
+                      "schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)'))");
+  auto triggers = count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'");
+  if (tables != 3 || triggers != 0) return false;
+  return count(db, "SELECT COUNT(*) FROM schema_migrations WHERE version = 1") == 1;
+}
+
 // Creates a missing database file with mode 0600 before SQLite opens it, so
 // the file is never readable by others; SQLite gives its rollback journal
 // the database file's permissions. An existing file is left as it is, and
@@ -156,7 +187,12 @@ core::Outcome<SqliteRecordStore> SqliteRecordStore::open(const std::filesystem::
   }
   SqliteRecordStore store(db);
   sqlite3_busy_timeout(db, busy_timeout_ms);
-  if (!exec(db, std::string(schema_script).c_str())) return core::fail("数据库初始化失败");  // closes `db`
+  // The script runs in two pieces, its pragmas and then its tables and
+  // migration row, which is the same as one batch: statement after
+  // statement, stopping at the first failure.
+  if (!exec(db, std::string(schema_pragmas).c_str())) return core::fail("数据库初始化失败");  // closes `db`
+  if (!schema_complete(db) && !exec(db, std::string(schema_script.substr(schema_pragmas.size())).c_str()))
+    return core::fail("数据库初始化失败");
   return store;
 }
 
