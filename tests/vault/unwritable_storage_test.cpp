@@ -1,13 +1,17 @@
-// A vault on read-only storage (a read-only mount, a full backup disk, a
-// snapshot): everything that only reads works, and a save fails with the
-// store's own write message. Needs a tmpfs mount, so it runs as root and is
+// A vault on storage that takes no writes: read-only (a read-only mount, a
+// snapshot), where everything that only reads works and a save fails with
+// the store's own write message, and full, where a save fails and leaves the
+// stored vault as it was. Needs a tmpfs mount, so it runs as root and is
 // skipped elsewhere.
 
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "store/sqlite_record_store.h"
 #include "vault_fixture.h"
@@ -15,7 +19,7 @@
 namespace vault_test {
 namespace {
 
-class ReadOnlyTest : public VaultTest {
+class UnwritableStorageTest : public VaultTest {
  protected:
   void SetUp() override {
     VaultTest::SetUp();
@@ -39,7 +43,7 @@ class ReadOnlyTest : public VaultTest {
   bool mounted_ = false;
 };
 
-TEST_F(ReadOnlyTest, ReadingWorksAndSavingFailsWithTheStoreMessage) {
+TEST_F(UnwritableStorageTest, ReadOnlyStorageReadsAndRefusesSaves) {
   const std::filesystem::path db = mount_ / "varnel.sqlite";
   std::string backup;
   {
@@ -76,6 +80,37 @@ TEST_F(ReadOnlyTest, ReadingWorksAndSavingFailsWithTheStoreMessage) {
   auto bare = store::SqliteRecordStore::open(mount_ / "bare.sqlite");
   ASSERT_FALSE(bare.ok());
   EXPECT_EQ(bare.message(), "数据库初始化失败");
+}
+
+TEST_F(UnwritableStorageTest, AFullDiskFailsTheSaveAndKeepsTheStoredVault) {
+  const std::filesystem::path db = mount_ / "varnel.sqlite";
+  auto v = created(db);
+  domain::Snapshot s = small_snapshot(0);
+  for (int i = 0; i < 200; ++i) s.entities.push_back(entity("e-" + std::to_string(i), "Account " + std::to_string(i)));
+  auto saved = v->save(s, {});
+  ASSERT_TRUE(saved.ok()) << saved.message();
+  // Whatever room is left is taken.
+  {
+    int fd = ::open((mount_ / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<char> chunk(1 << 16, 'x');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  const std::string before = read_file(db);
+
+  saved->entities[0].name = "changed";
+  // The missing room is met while the old rows go into the journal.
+  EXPECT_EQ(message_of(v->save(*saved, {})), "存储事务失败");
+  EXPECT_EQ(read_file(db), before);
+  EXPECT_FALSE(std::filesystem::exists(db.string() + "-journal"));
+  auto loaded = v->load();
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  EXPECT_EQ(loaded->revision, 1u);
+
+  std::filesystem::remove(mount_ / "filler");
+  EXPECT_TRUE(v->save(*loaded, {}).ok());
 }
 
 }  // namespace
