@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace bench {
@@ -32,6 +33,27 @@ inline void measure_memory(benchmark::State& state, const std::function<void()>&
   long peak = status_kib("VmHWM:");
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
   state.counters["rise_MiB"] = static_cast<double>(peak - before) / 1024.0;
+}
+
+// As `measure_memory`, once per benchmark (named by the caller, arguments
+// included), with `prepare` run untimed before
+// the operation; later repetitions report the same figures. Handing freed
+// memory back to the system would make the next timed runs pay the first
+// touch of every page again, which a long-lived process that keeps its
+// freed memory does not, so the operation runs once more afterwards to take
+// its memory back.
+inline void measure_memory_once(benchmark::State& state, const std::string& benchmark,
+                                const std::function<void()>& prepare, const std::function<void()>& op) {
+  static std::map<std::string, std::map<std::string, benchmark::Counter>> measured;
+  auto [it, first] = measured.try_emplace(benchmark);
+  if (first) {
+    prepare();
+    measure_memory(state, op);
+    it->second = {{"peak_MiB", state.counters["peak_MiB"]}, {"rise_MiB", state.counters["rise_MiB"]}};
+    prepare();
+    op();
+  }
+  for (const auto& [name, counter] : it->second) state.counters[name] = counter;
 }
 
 }  // namespace bench

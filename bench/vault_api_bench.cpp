@@ -151,8 +151,8 @@ void run_save(benchmark::State& state, bool through_api) {
     if (!saved) state.SkipWithError("save failed");
     f.client.revision += 1;
   };
-  prepare();
-  bench::measure_memory(state, op);
+  bench::measure_memory_once(state, (through_api ? "api save " : "vault save ") + std::to_string(state.range(0)),
+                             prepare, op);
   timed(state, prepare, op);
   state.counters["json_MiB"] = static_cast<double>(f.json_bytes) / (1024.0 * 1024.0);
 }
@@ -169,7 +169,7 @@ void run_command(benchmark::State& state, const char* command) {
   auto op = [&] {
     if (!reply_ok(invoke(*f.vault, request))) state.SkipWithError(command);
   };
-  bench::measure_memory(state, op);
+  bench::measure_memory_once(state, command + std::to_string(state.range(0)), [] {}, op);
   timed(state, [] {}, op);
 }
 
@@ -179,7 +179,7 @@ void BM_ApiStatus(benchmark::State& state) { run_command(state, "vault_status");
 void BM_ApiUnlock(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   auto op = [&] { f.unlock(); };
-  bench::measure_memory(state, op);
+  bench::measure_memory_once(state, "unlock " + std::to_string(state.range(0)), [] {}, op);
   timed(state, [] {}, op);
 }
 
@@ -202,7 +202,7 @@ void BM_Argon2idFloor(benchmark::State& state) {
     c.version = ARGON2_VERSION_13;
     if (argon2_ctx(&c, Argon2_id) != ARGON2_OK) state.SkipWithError("derivation failed");
   };
-  bench::measure_memory(state, op);
+  bench::measure_memory_once(state, "argon2id", [] {}, op);
   timed(state, [] {}, op);
 }
 
