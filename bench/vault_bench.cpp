@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_memory.h"
 #include "crypto/crypto_provider.h"
 #include "vault/vault_service.h"
 
@@ -81,27 +82,6 @@ domain::Snapshot collection(int entities) {
   return s;
 }
 
-long status_kib(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  return 0;
-}
-
-// Runs the operation once and reports the peak resident memory during it.
-// Freed heap memory is handed back to the system first, so that the peak
-// mark starts from the memory actually in use.
-void measure_memory(benchmark::State& state, const std::function<void()>& op) {
-  malloc_trim(0);
-  { std::ofstream("/proc/self/clear_refs") << "5"; }
-  long before = status_kib("VmRSS:");
-  op();
-  long peak = status_kib("VmHWM:");
-  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-  state.counters["rise_MiB"] = static_cast<double>(peak - before) / 1024.0;
-}
-
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "bench setup failed: %s\n", message.c_str());
   std::exit(1);
@@ -141,7 +121,7 @@ Fixture& fixture(int entities) {
 
 void BM_Argon2id(benchmark::State& state) {
   const std::vector<std::uint8_t> salt(16, 0x5a);
-  measure_memory(state, [&] { (void)crypto::CryptoProvider::derive_key(password, salt, crypto::new_vault_kdf_params); });
+  bench::measure_memory(state, [&] { (void)crypto::CryptoProvider::derive_key(password, salt, crypto::new_vault_kdf_params); });
   for (auto _ : state) {
     auto key = crypto::CryptoProvider::derive_key(password, salt, crypto::new_vault_kdf_params);
     if (!key.ok()) state.SkipWithError("derivation failed");
@@ -150,7 +130,7 @@ void BM_Argon2id(benchmark::State& state) {
 
 void BM_Unlock(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
-  measure_memory(state, [&] { (void)f.vault->unlock(password); });
+  bench::measure_memory(state, [&] { (void)f.vault->unlock(password); });
   for (auto _ : state)
     if (!f.vault->unlock(password).ok()) state.SkipWithError("unlock failed");
 }
@@ -158,7 +138,7 @@ void BM_Unlock(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   if (!f.vault->unlock(password).ok()) state.SkipWithError("unlock failed");
-  measure_memory(state, [&] { (void)f.vault->load(); });
+  bench::measure_memory(state, [&] { (void)f.vault->load(); });
   for (auto _ : state)
     if (!f.vault->load().ok()) state.SkipWithError("load failed");
 }
@@ -175,14 +155,14 @@ void BM_Save(benchmark::State& state) {
     if (!saved.ok()) state.SkipWithError(saved.message().c_str());
     s = std::move(*saved);
   };
-  measure_memory(state, save_one);
+  bench::measure_memory(state, save_one);
   for (auto _ : state) save_one();
 }
 
 void BM_Backup(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   if (!f.vault->unlock(password).ok()) state.SkipWithError("unlock failed");
-  measure_memory(state, [&] { (void)f.vault->backup(); });
+  bench::measure_memory(state, [&] { (void)f.vault->backup(); });
   for (auto _ : state)
     if (!f.vault->backup().ok()) state.SkipWithError("backup failed");
   state.counters["backup_MiB"] = static_cast<double>(f.backup.size()) / (1024.0 * 1024.0);
@@ -199,7 +179,7 @@ void BM_Restore(benchmark::State& state) {
     for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
       if (e.path().filename().string().rfind("varnel.before-restore-", 0) == 0) std::filesystem::remove(e.path());
   };
-  measure_memory(state, restore_one);
+  bench::measure_memory(state, restore_one);
   for (auto _ : state) restore_one();
 }
 

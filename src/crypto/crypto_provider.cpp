@@ -2,6 +2,9 @@
 
 #include <argon2.h>
 #include <sodium.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 #include "crypto/random.h"
 
@@ -31,6 +34,34 @@ bool kdf_inputs_valid(std::string_view password, std::span<const std::uint8_t> s
          password.size() <= max_password_bytes && salt.size() == salt_size;
 }
 
+// The Argon2 memory (64 MiB for a new vault) is mapped afresh for every
+// derivation and asked for in huge pages: the derivation then touches a few
+// dozen pages instead of sixteen thousand, and its random reads across the
+// memory miss the translation cache far less often. libargon2 overwrites
+// the memory with zeros before it hands it back.
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t mapped_size(std::size_t size) { return (size + huge_page - 1) / huge_page * huge_page; }
+
+int allocate_argon2_memory(std::uint8_t** memory, std::size_t size) {
+  const std::size_t length = mapped_size(size);
+  // Mapped with room to align the start to a huge page; the parts before
+  // and after the aligned run are unmapped again.
+  void* raw = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  std::uintptr_t aligned = (start + huge_page - 1) & ~(huge_page - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  std::uintptr_t tail = start + length + huge_page - (aligned + length);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+  // Only advice: without huge pages the memory works as well.
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  *memory = reinterpret_cast<std::uint8_t*>(aligned);
+  return ARGON2_OK;
+}
+
+void free_argon2_memory(std::uint8_t* memory, std::size_t size) { ::munmap(memory, mapped_size(size)); }
+
 }  // namespace
 
 core::Outcome<Key> CryptoProvider::derive_key(std::string_view password, std::span<const std::uint8_t> salt,
@@ -55,6 +86,8 @@ core::Outcome<Key> CryptoProvider::derive_key(std::string_view password, std::sp
   context.threads = 1;
   context.version = ARGON2_VERSION_13;
   context.flags = ARGON2_DEFAULT_FLAGS;
+  context.allocate_cbk = allocate_argon2_memory;
+  context.free_cbk = free_argon2_memory;
 
   if (argon2_ctx(&context, Argon2_id) != ARGON2_OK) return core::fail(derivation_failed);  // `key` is zeroed
   return key;
@@ -63,31 +96,46 @@ core::Outcome<Key> CryptoProvider::derive_key(std::string_view password, std::sp
 core::Outcome<EncryptedRecord> CryptoProvider::encrypt(const Key& key, std::string id,
                                                        std::span<const std::uint8_t> plaintext,
                                                        std::span<const std::uint8_t> associated_data) {
-  ensure_sodium();
-  if (plaintext.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX) return core::fail(sealing_failed);
-
   EncryptedRecord record;
   record.nonce.resize(nonce_size);
   random_bytes(record.nonce);
-  record.ciphertext.resize(plaintext.size() + tag_size);
+  if (auto m = encrypt_into(key, record.nonce, plaintext, associated_data, record.ciphertext)) return core::fail(*m);
+  record.id = std::move(id);
+  return record;
+}
+
+core::Check CryptoProvider::encrypt_into(const Key& key, std::span<const std::uint8_t> nonce,
+                                         std::span<const std::uint8_t> plaintext,
+                                         std::span<const std::uint8_t> associated_data,
+                                         std::vector<std::uint8_t>& ciphertext) {
+  ensure_sodium();
+  if (nonce.size() != nonce_size || plaintext.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX)
+    return sealing_failed;
+  ciphertext.resize(plaintext.size() + tag_size);
   unsigned long long written = 0;
   // libsodium derives the per-nonce subkey into its own state and zeroes it
   // before returning.
-  int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(record.ciphertext.data(), &written, ptr(plaintext),
-                                                      plaintext.size(), ptr(associated_data),
-                                                      associated_data.size(), nullptr, record.nonce.data(),
-                                                      key.data());
-  if (rc != 0) return core::fail(sealing_failed);
-  record.id = std::move(id);
-  return record;
+  int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(ciphertext.data(), &written, ptr(plaintext), plaintext.size(),
+                                                      ptr(associated_data), associated_data.size(), nullptr,
+                                                      nonce.data(), key.data());
+  if (rc != 0) return sealing_failed;
+  return std::nullopt;
 }
 
 core::Outcome<SecretBytes> CryptoProvider::decrypt(const Key& key, const EncryptedRecord& record,
                                                    std::span<const std::uint8_t> associated_data) {
   if (record.nonce.size() != nonce_size || record.ciphertext.size() < tag_size) return core::fail(record_damaged);
-  ensure_sodium();
-
   SecretBytes plaintext(record.ciphertext.size() - tag_size);
+  if (auto m = decrypt_into(key, record, associated_data, plaintext.span())) return core::fail(*m);  // zeroed on release
+  return plaintext;
+}
+
+core::Check CryptoProvider::decrypt_into(const Key& key, const EncryptedRecord& record,
+                                         std::span<const std::uint8_t> associated_data,
+                                         std::span<std::uint8_t> plaintext) {
+  if (record.nonce.size() != nonce_size || record.ciphertext.size() < tag_size) return record_damaged;
+  if (plaintext.size() != record.ciphertext.size() - tag_size) return record_damaged;
+  ensure_sodium();
   // One spare byte so the output pointer is valid for an empty plaintext.
   std::uint8_t spare = 0;
   std::uint8_t* out = plaintext.empty() ? &spare : plaintext.data();
@@ -95,8 +143,8 @@ core::Outcome<SecretBytes> CryptoProvider::decrypt(const Key& key, const Encrypt
   int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(out, &written, nullptr, record.ciphertext.data(),
                                                       record.ciphertext.size(), ptr(associated_data),
                                                       associated_data.size(), record.nonce.data(), key.data());
-  if (rc != 0) return core::fail(authentication_failed);  // `plaintext` is zeroed on release
-  return plaintext;
+  if (rc != 0) return authentication_failed;
+  return std::nullopt;
 }
 
 }  // namespace crypto

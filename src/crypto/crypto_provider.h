@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/outcome.h"
 #include "crypto/encrypted_record.h"
@@ -38,9 +39,23 @@ class CryptoProvider {
   static core::Outcome<EncryptedRecord> encrypt(const Key& key, std::string id, std::span<const std::uint8_t> plaintext,
                                                 std::span<const std::uint8_t> associated_data);
 
+  // Seals like `encrypt`, under a 24-byte nonce that the caller has drawn
+  // from the operating system's random source (all nonces of a save are
+  // drawn in one read), into `ciphertext` (the plaintext's length plus the
+  // tag).
+  static core::Check encrypt_into(const Key& key, std::span<const std::uint8_t> nonce,
+                                  std::span<const std::uint8_t> plaintext,
+                                  std::span<const std::uint8_t> associated_data, std::vector<std::uint8_t>& ciphertext);
+
   // Opens a record sealed by `encrypt`; the plaintext is zeroed when released.
   static core::Outcome<SecretBytes> decrypt(const Key& key, const EncryptedRecord& record,
                                             std::span<const std::uint8_t> associated_data);
+  // Opens like `decrypt` into the caller's buffer, which must hold exactly
+  // the plaintext (the ciphertext's length less the tag) when the record's
+  // sizes are sound; the same messages, checked in the same order. The
+  // caller wipes the buffer.
+  static core::Check decrypt_into(const Key& key, const EncryptedRecord& record,
+                                  std::span<const std::uint8_t> associated_data, std::span<std::uint8_t> plaintext);
 };
 
 }  // namespace crypto

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "json/reader.h"
+#include "store/batched_vfs.h"
 
 namespace store {
 namespace {
@@ -28,6 +31,11 @@ constexpr std::string_view schema_script =
     "NULL);\n"
     "            INSERT OR IGNORE INTO schema_migrations VALUES (1, datetime('now')); ";
 static_assert(schema_script.size() == 674);
+
+// The script's first line: the three pragmas, which hold for one connection
+// only and so are set at every open.
+constexpr std::string_view schema_pragmas = schema_script.substr(0, schema_script.find('\n'));
+static_assert(schema_pragmas == "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;");
 
 constexpr int busy_timeout_ms = 5000;
 
@@ -85,6 +93,23 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// Whether the row's columns hold exactly this record, with the storage
+// classes a read requires. The id of the known record was valid UTF-8 when
+// it was read or made, so equal bytes need no second look.
+bool row_equals(sqlite3_stmt* stmt, const crypto::EncryptedRecord& record) {
+  auto blob_equals = [&](int column, const std::vector<std::uint8_t>& bytes) {
+    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB) return false;
+    const void* blob = sqlite3_column_blob(stmt, column);
+    auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+    return size == bytes.size() && (size == 0 || (blob != nullptr && std::memcmp(blob, bytes.data(), size) == 0));
+  };
+  if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return false;
+  const unsigned char* id = sqlite3_column_text(stmt, 0);
+  auto id_size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+  return id != nullptr && std::string_view(reinterpret_cast<const char*>(id), id_size) == record.id &&
+         blob_equals(1, record.nonce) && blob_equals(2, record.ciphertext);
+}
+
 // Column readers that accept only their own storage class.
 bool read_text(sqlite3_stmt* stmt, int column, std::string& out) {
   if (sqlite3_column_type(stmt, column) != SQLITE_TEXT) return false;
@@ -130,6 +155,31 @@ bool bind_blob(sqlite3_stmt* stmt, int index, const std::vector<std::uint8_t>& b
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// The one number that a query answers, or nothing when it cannot be run.
+std::optional<sqlite3_int64> count(sqlite3* db, const char* sql) {
+  Statement stmt(db, sql);
+  if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER)
+    return std::nullopt;
+  return sqlite3_column_int64(stmt.get(), 0);
+}
+
+// Whether the statements of the schema script after its pragmas would change
+// nothing in this database: both data tables exist, the migration table
+// exists exactly as the script makes it, no trigger is defined that an
+// insert could fire, and the migration row is there. Only then are they
+// skipped, so that a vault on read-only storage can be opened and read; in
+// every other case, a query that fails included, they run as they always
+// have.
+bool schema_complete(sqlite3* db) {
+  auto tables = count(db,
+                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND (name IN ('vault_meta', "
+                      "'encrypted_records') OR (name = 'schema_migrations' AND sql = 'CREATE TABLE "
+                      "schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)'))");
+  auto triggers = count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'");
+  if (tables != 3 || triggers != 0) return false;
+  return count(db, "SELECT COUNT(*) FROM schema_migrations WHERE version = 1") == 1;
+}
+
 // Creates a missing database file with mode 0600 before SQLite opens it, so
 // the file is never readable by others; SQLite gives its rollback journal
 // the database file's permissions. An existing file is left as it is, and
@@ -150,22 +200,29 @@ core::Outcome<SqliteRecordStore> SqliteRecordStore::open(const std::filesystem::
 
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(native.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(native.c_str(), &db, flags, batched_vfs_name()) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return core::fail("无法打开本地数据库");
   }
   SqliteRecordStore store(db);
   sqlite3_busy_timeout(db, busy_timeout_ms);
-  if (!exec(db, std::string(schema_script).c_str())) return core::fail("数据库初始化失败");  // closes `db`
+  // The script runs in two pieces, its pragmas and then its tables and
+  // migration row, which is the same as one batch: statement after
+  // statement, stopping at the first failure.
+  if (!exec(db, std::string(schema_pragmas).c_str())) return core::fail("数据库初始化失败");  // closes `db`
+  if (!schema_complete(db) && !exec(db, std::string(schema_script.substr(schema_pragmas.size())).c_str()))
+    return core::fail("数据库初始化失败");
   return store;
 }
 
-SqliteRecordStore::SqliteRecordStore(SqliteRecordStore&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+SqliteRecordStore::SqliteRecordStore(SqliteRecordStore&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_kib_(std::exchange(other.cache_kib_, 0)) {}
 
 SqliteRecordStore& SqliteRecordStore::operator=(SqliteRecordStore&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    cache_kib_ = std::exchange(other.cache_kib_, 0);
   }
   return *this;
 }
@@ -173,6 +230,15 @@ SqliteRecordStore& SqliteRecordStore::operator=(SqliteRecordStore&& other) noexc
 SqliteRecordStore::~SqliteRecordStore() { sqlite3_close_v2(db_); }
 
 core::Outcome<std::optional<StoredVault>> SqliteRecordStore::read() {
+  auto read = read_compared(nullptr);
+  if (!read) return read.failure();
+  return std::move(read->content);
+}
+
+core::Outcome<Reread> SqliteRecordStore::reread(const StoredVault& known) { return read_compared(&known); }
+
+core::Outcome<Reread> SqliteRecordStore::read_compared(const StoredVault* known) {
+  Reread out;
   sqlite3_int64 count = 0;
   {
     Statement stmt(db_, "SELECT COUNT(*) FROM vault_meta");
@@ -181,7 +247,7 @@ core::Outcome<std::optional<StoredVault>> SqliteRecordStore::read() {
       return core::fail("数据库元数据读取失败");
     count = sqlite3_column_int64(stmt.get(), 0);
   }
-  if (count == 0) return std::optional<StoredVault>();
+  if (count == 0) return out;
   if (count != 1) return core::fail("数据库包含重复库头");
 
   StoredVault vault;
@@ -203,22 +269,60 @@ core::Outcome<std::optional<StoredVault>> SqliteRecordStore::read() {
   meta.kdfParams = *params;
   meta.wrappedKey.id = "key";
 
+  // While every row so far equals the known one at its place, nothing is
+  // copied; at the first difference the known rows before it are taken as
+  // read, and the rest is read as usual.
+  bool same = known != nullptr && meta == known->meta;
+  std::size_t matched = 0;
+  auto diverge = [&] {
+    same = false;
+    vault.records.reserve(known->records.size());
+    vault.records.assign(known->records.begin(), known->records.begin() + static_cast<std::ptrdiff_t>(matched));
+  };
+
   Statement stmt(db_, "SELECT id, nonce, ciphertext FROM encrypted_records ORDER BY id");
   if (!stmt.ok()) return core::fail("记录读取失败");
+  sqlite3_stmt* row = stmt.get();
   for (;;) {
-    int rc = sqlite3_step(stmt.get());
+    int rc = sqlite3_step(row);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return core::fail("记录损坏");
+    if (same) {
+      if (matched < known->records.size() && row_equals(row, known->records[matched])) {
+        ++matched;
+        continue;
+      }
+      diverge();
+    }
     crypto::EncryptedRecord record;
-    if (!read_text(stmt.get(), 0, record.id) || !read_blob(stmt.get(), 1, record.nonce) ||
-        !read_blob(stmt.get(), 2, record.ciphertext))
+    if (!read_text(row, 0, record.id) || !read_blob(row, 1, record.nonce) || !read_blob(row, 2, record.ciphertext))
       return core::fail("记录损坏");
     vault.records.push_back(std::move(record));
   }
-  return std::optional<StoredVault>(std::move(vault));
+  if (same && matched == known->records.size()) {
+    out.same = true;
+    return out;
+  }
+  if (same) diverge();
+  out.content = std::move(vault);
+  return out;
+}
+
+void SqliteRecordStore::reserve_cache(std::uint64_t record_bytes) {
+  // A record row takes about its bytes plus a tenth in the file; the
+  // transaction changes the pages of the old rows (zeroed by secure_delete)
+  // and fills the same pages with the new ones.
+  std::int64_t kib = static_cast<std::int64_t>(record_bytes / 1024 * 11 / 10) + 2048;
+  if (kib <= cache_kib_) return;
+  cache_kib_ = kib;
+  exec(db_, ("PRAGMA cache_size=-" + std::to_string(kib)).c_str());
 }
 
 core::Check SqliteRecordStore::write(const VaultMeta& meta, std::span<const crypto::EncryptedRecord> records) {
+  std::uint64_t bytes = 0;
+  for (const crypto::EncryptedRecord& r : records) bytes += r.id.size() + r.nonce.size() + r.ciphertext.size();
+  reserve_cache(bytes);
+
   if (!exec(db_, "BEGIN DEFERRED")) return "无法启动存储事务";
   core::Check failure = write_in_transaction(meta, records);
   if (failure) {

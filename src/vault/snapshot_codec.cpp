@@ -4,28 +4,43 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "crypto/crypto_provider.h"
 #include "crypto/hash.h"
-#include "json/record_form.h"
 #include "domain/ids.h"
 #include "json/reader.h"
+#include "json/record_form.h"
 #include "json/writer.h"
-#include "vault/manifest.h"
+#include "vault/parallel.h"
 #include "vault/record_envelope.h"
 
 namespace vault {
 namespace {
 
 constexpr std::string_view record_aad_prefix = "tovik-varnel:record:v1:";
+constexpr std::size_t uuid_size = 16;
+
+using HashHex = std::array<char, 64>;
+
+// The hash of the manifest pair: SHA-256 of the nonce followed by the
+// ciphertext, as 64 lower-case hexadecimal digits.
+HashHex hash_of(crypto::Sha256& sha, const crypto::EncryptedRecord& r) {
+  crypto::Sha256Digest digest = sha.update(r.nonce).update(r.ciphertext).finish();
+  HashHex hex;
+  crypto::to_hex(digest, hex.data());
+  return hex;
+}
 
 // One (storage id, hash) pair of the manifest, the hash kept as its 64
 // hexadecimal digits without a heap allocation per record.
 struct HashEntry {
   std::string_view id;
-  std::array<char, 64> hex;
+  HashHex hex;
 
   std::string_view hash() const { return {hex.data(), hex.size()}; }
   friend bool operator<(const HashEntry& a, const HashEntry& b) {
@@ -34,40 +49,22 @@ struct HashEntry {
   }
 };
 
-// The pairs of every record but `skip`, sorted by id and then hash.
+// The pairs of every record but `skip`, sorted by id and then hash. The
+// records are hashed in parallel; a list that comes sorted by id, as the
+// store reads it, is not sorted again.
 std::vector<HashEntry> sorted_hashes(std::span<const crypto::EncryptedRecord> records,
                                      const crypto::EncryptedRecord* skip) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::vector<HashEntry> out;
-  out.reserve(records.size());
-  for (const auto& r : records) {
-    if (&r == skip) continue;
-    crypto::Sha256Digest digest = crypto::Sha256().update(r.nonce).update(r.ciphertext).finish();
-    HashEntry e{r.id, {}};
-    for (std::size_t i = 0; i < digest.size(); ++i) {
-      e.hex[2 * i] = digits[digest[i] >> 4];
-      e.hex[2 * i + 1] = digits[digest[i] & 0x0f];
-    }
-    out.push_back(e);
-  }
-  std::sort(out.begin(), out.end());
+  std::vector<const crypto::EncryptedRecord*> hashed;
+  hashed.reserve(records.size());
+  for (const auto& r : records)
+    if (&r != skip) hashed.push_back(&r);
+  std::vector<HashEntry> out(hashed.size());
+  parallel_for(hashed.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    crypto::Sha256 sha;
+    for (std::size_t i = begin; i < end; ++i) out[i] = HashEntry{hashed[i]->id, hash_of(sha, *hashed[i])};
+  });
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   return out;
-}
-
-// `count` new random version-4 UUIDs, drawn from the random source at once.
-std::vector<std::string> storage_ids(std::size_t count) {
-  std::vector<std::uint8_t> random(count * 16);
-  if (!random.empty()) domain::random_bytes(random.data(), random.size());
-  std::vector<std::string> ids;
-  ids.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    domain::Uuid u;
-    std::copy_n(random.begin() + static_cast<std::ptrdiff_t>(i * 16), 16, u.begin());
-    u[6] = static_cast<std::uint8_t>((u[6] & 0x0f) | 0x40);  // version 4
-    u[8] = static_cast<std::uint8_t>((u[8] & 0x3f) | 0x80);  // RFC 9562 variant
-    ids.push_back(domain::format_uuid(u));
-  }
-  return ids;
 }
 
 // A text of the manifest, compared in place: the quoted bytes when they hold
@@ -139,16 +136,16 @@ class RecordAad {
   std::size_t base_ = 0;
 };
 
-// The one buffer that every envelope plaintext of an encoding is written
-// into. It is reserved once at the largest plaintext that could still be
-// stored (a record's ciphertext can never exceed the list's ciphertext
-// limit), so the writer never grows it and never leaves part of a plaintext
-// in a freed block. Only the pages that the largest record reaches are ever
-// touched. After each record the bytes written are zeroed; at the end the
-// whole used part of the buffer is zeroed again.
+// The one buffer that every plaintext of one thread's records is written or
+// opened into, reserved once so that it seldom or never grows: for opening at
+// the largest plaintext of the list, for sealing at `sealing_reserve` (a
+// larger record grows it, and the smaller block goes back to the heap like
+// any other freed block that held plaintext). After each record the bytes
+// used are zeroed; at the end the whole used part of the buffer is zeroed
+// again.
 class PlaintextBuffer {
  public:
-  PlaintextBuffer() { text_.reserve(max_ciphertext_bytes); }
+  explicit PlaintextBuffer(std::size_t reserve) { text_.reserve(reserve); }
   PlaintextBuffer(const PlaintextBuffer&) = delete;
   PlaintextBuffer& operator=(const PlaintextBuffer&) = delete;
   ~PlaintextBuffer() {
@@ -158,6 +155,11 @@ class PlaintextBuffer {
   }
 
   std::string& text() { return text_; }
+  // `size` bytes to open a record into.
+  std::span<std::uint8_t> room(std::size_t size) {
+    text_.resize(size);
+    return {reinterpret_cast<std::uint8_t*>(text_.data()), size};
+  }
 
   // Zeroes what was written and empties the buffer for the next record.
   void clear() {
@@ -171,100 +173,308 @@ class PlaintextBuffer {
   std::size_t high_water_ = 0;
 };
 
-class Encoder {
- public:
-  Encoder(const crypto::Key& key, std::string_view vault_id, std::size_t count)
-      : key_(key), aad_(vault_id), ids_(storage_ids(count)) {
-    records_.reserve(count + 1);
-  }
+// ---------------------------------------------------------------------------
+// Sealing
 
-  template <class T>
-  core::Check seal(const T& record) {
-    std::string id = std::move(ids_[records_.size()]);
-    std::string& text = buffer_.text();
-    try {
-      json::Writer w(text);
-      write_envelope(w, record);
-      if (w.max_depth_seen() > json::max_depth) {
-        buffer_.clear();
-        return "记录编码失败";
-      }
-    } catch (const std::logic_error&) {
-      // The writer refuses values that JSON cannot hold (a non-finite
-      // number built in code).
-      buffer_.clear();
-      return "记录编码失败";
-    }
-    auto aad = aad_.of(id);
-    auto sealed = crypto::CryptoProvider::encrypt(key_, std::move(id), crypto::bytes_of(text), aad);
-    buffer_.clear();
-    if (!sealed) return sealed.message();
-    return append(std::move(*sealed));
-  }
+// Holds every record but unusually large ones (a field value has at most
+// 100000 bytes).
+constexpr std::size_t sealing_reserve = std::size_t{1} << 20;
 
-  template <class List>
-  core::Check seal_all(const List& list) {
-    for (const auto& record : list)
-      if (auto m = seal(record)) return m;
-    return std::nullopt;
-  }
+// The kinds of record, in the order of the envelope's kind words.
+enum Kind : std::size_t { entity, relation, event, capture_kind, proposal, ai_config, cloud_session };
 
-  core::Check seal_manifest(std::uint64_t revision) {
-    std::vector<HashEntry> pairs = sorted_hashes(records_, nullptr);
-    std::string text;
-    crypto::ScopedWipe<std::string> wipe_text(text);
-    // {"revision":N,"recordHashes":[["id","hash"],…]}: reserved at its full
-    // length, so the text is never moved while it is written.
-    std::size_t size = 64;
-    for (const auto& p : pairs) size += p.id.size() * 6 + p.hex.size() + 8;
-    text.reserve(size);
-    try {
-      json::Writer w(text);
-      w.begin_object();
-      w.key("revision");
-      w.u64(revision);
-      w.key("recordHashes");
-      w.begin_array();
-      for (const auto& p : pairs) {
-        w.begin_array();
-        w.string(p.id);
-        w.string(p.hash());
-        w.end_array();
-      }
-      w.end_array();
-      w.end_object();
-    } catch (const std::logic_error&) {
-      return "完整性清单生成失败";
-    }
-    auto sealed = crypto::CryptoProvider::encrypt(key_, std::string(manifest_id), crypto::bytes_of(text),
-                                                  aad_.of(manifest_id));
-    if (!sealed) return sealed.message();
-    return append(std::move(*sealed));
-  }
-
-  std::vector<crypto::EncryptedRecord> take() { return std::move(records_); }
-
- private:
-  // Stops as soon as the list is over a limit: nothing more could help.
-  core::Check append(crypto::EncryptedRecord record) {
-    ciphertext_bytes_ += record.ciphertext.size();
-    records_.push_back(std::move(record));
-    if (records_.size() > max_records || ciphertext_bytes_ > max_ciphertext_bytes)
-      return "记录容量超过限制，未修改数据库";
-    return std::nullopt;
-  }
-
-  const crypto::Key& key_;
-  RecordAad aad_;
-  std::vector<std::string> ids_;
-  PlaintextBuffer buffer_;
-  std::vector<crypto::EncryptedRecord> records_;
-  std::size_t ciphertext_bytes_ = 0;
+// One record of the collection to seal: its kind and where it is.
+struct Item {
+  Kind kind;
+  const void* record;
 };
 
-std::size_t record_count(const domain::Snapshot& s) {
-  return s.entities.size() + s.relations.size() + s.events.size() + s.captures.size() + s.proposals.size() +
-         (s.aiConfig ? 1 : 0) + (s.cloudSession ? 1 : 0) + 1;
+template <class T>
+void add_items(std::vector<Item>& items, Kind kind, const T& list) {
+  for (const auto& record : list) items.push_back({kind, &record});
+}
+
+// The records in sealing order: entities, relations, events, captures,
+// proposal records, model settings, login record.
+std::vector<Item> items_of(const domain::Snapshot& s) {
+  std::vector<Item> items;
+  items.reserve(s.entities.size() + s.relations.size() + s.events.size() + s.captures.size() + s.proposals.size() +
+                2);
+  add_items(items, entity, s.entities);
+  add_items(items, relation, s.relations);
+  add_items(items, event, s.events);
+  add_items(items, capture_kind, s.captures);
+  add_items(items, proposal, s.proposals);
+  if (s.aiConfig) items.push_back({ai_config, &*s.aiConfig});
+  if (s.cloudSession) items.push_back({cloud_session, &*s.cloudSession});
+  return items;
+}
+
+// Calls `f` with the record of the item as its own type.
+template <class F>
+bool with_record(const Item& item, F&& f) {
+  switch (item.kind) {
+    case entity: return f(*static_cast<const domain::Entity*>(item.record));
+    case relation: return f(*static_cast<const domain::Relation*>(item.record));
+    case event: return f(*static_cast<const domain::Event*>(item.record));
+    case capture_kind: return f(*static_cast<const capture::Capture*>(item.record));
+    case proposal: return f(*static_cast<const capture::ProposalRecord*>(item.record));
+    case ai_config: return f(*static_cast<const ai::AiConfig*>(item.record));
+    default: return f(*static_cast<const cloud::CloudSession*>(item.record));
+  }
+}
+
+// Writes the envelope's plaintext; false when the writer refuses the record
+// (a value that JSON cannot hold, or one nested too deep to be read back).
+template <class T>
+bool write_plaintext(std::string& text, const T& record) {
+  try {
+    json::Writer w(text);
+    write_envelope(w, record);
+    return w.max_depth_seen() <= json::max_depth;
+  } catch (const std::logic_error&) {
+    return false;
+  }
+}
+
+// Whether the plaintext, read as an envelope, gives back the same record.
+template <class T>
+bool reads_back_as(std::string_view plaintext, const T& record) {
+  std::optional<Record> back = read_record(plaintext);
+  return back && std::holds_alternative<T>(*back) && std::get<T>(*back) == record;
+}
+
+// The manifest's plaintext {"revision":N,"recordHashes":[["id","hash"],…]}
+// of pairs already in order, written at its exact length.
+std::string manifest_text(std::uint64_t revision, std::span<const crypto::EncryptedRecord> records,
+                          std::span<const HashHex> hashes) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, revision).ptr;
+  std::size_t size = 32 + static_cast<std::size_t>(end - digits);
+  for (const auto& r : records) size += r.id.size() + 72;
+  std::string text;
+  text.reserve(size);
+  text.append("{\"revision\":").append(digits, end).append(",\"recordHashes\":[");
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    text.push_back('[');
+    json::append_quoted(text, records[i].id);
+    text.append(",\"").append(hashes[i].data(), hashes[i].size()).append("\"]");
+  }
+  text.append("]}");
+  return text;
+}
+
+struct Sealing {
+  SealedList list;
+  // Where each record of the collection, in sealing order, stands in
+  // `list.records`.
+  std::vector<std::size_t> slot;
+};
+
+// Seals every record of the collection under a new storage id and nonce, all
+// drawn in one read of the random source, on up to four threads, and then
+// the manifest. The records come out ordered by storage id, the manifest
+// last. Messages as `encode_snapshot` gives them after its validation: the
+// first record in sealing order that fails decides.
+core::Outcome<Sealing> seal(const crypto::Key& key, std::string_view vault_id, const domain::Snapshot& snapshot,
+                            bool prove_reads_back) {
+  const std::vector<Item> items = items_of(snapshot);
+  const std::size_t n = items.size();
+  if (n + 1 > max_records) return core::fail("记录容量超过限制，未修改数据库");
+
+  std::vector<std::uint8_t> random(n * uuid_size + (n + 1) * crypto::nonce_size);
+  domain::random_bytes(random.data(), random.size());
+  std::uint8_t* uuids = random.data();
+  const std::uint8_t* nonces = random.data() + n * uuid_size;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t* u = uuids + i * uuid_size;
+    u[6] = static_cast<std::uint8_t>((u[6] & 0x0f) | 0x40);  // version 4
+    u[8] = static_cast<std::uint8_t>((u[8] & 0x3f) | 0x80);  // RFC 9562 variant
+  }
+  // The hyphenated lower-case text of a UUID sorts as its bytes do, so the
+  // order of the storage ids is known before any is written out.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::memcmp(uuids + a * uuid_size, uuids + b * uuid_size, uuid_size) < 0;
+  });
+  Sealing out;
+  out.slot.resize(n);
+  for (std::size_t k = 0; k < n; ++k) out.slot[order[k]] = k;
+
+  std::vector<crypto::EncryptedRecord>& records = out.list.records;
+  records.resize(n + 1);
+  std::vector<HashHex> hashes(n);
+  std::vector<core::Check> failures(n);
+  std::vector<char> read_back(worker_count(n), 1);
+  parallel_for(n, [&](std::size_t worker, std::size_t begin, std::size_t end) {
+    PlaintextBuffer buffer(sealing_reserve);
+    RecordAad aad(vault_id);
+    crypto::Sha256 sha;
+    bool all_back = prove_reads_back;
+    for (std::size_t i = begin; i < end; ++i) {
+      crypto::EncryptedRecord& r = records[out.slot[i]];
+      domain::Uuid u;
+      std::memcpy(u.data(), uuids + i * uuid_size, uuid_size);
+      r.id = domain::format_uuid(u);
+      std::string& text = buffer.text();
+      bool written = with_record(items[i], [&](const auto& record) {
+        if (!write_plaintext(text, record)) return false;
+        if (all_back) all_back = reads_back_as(text, record);
+        return true;
+      });
+      if (!written) {
+        buffer.clear();
+        failures[i] = "记录编码失败";
+        continue;
+      }
+      r.nonce.assign(nonces + i * crypto::nonce_size, nonces + (i + 1) * crypto::nonce_size);
+      failures[i] = crypto::CryptoProvider::encrypt_into(key, r.nonce, crypto::bytes_of(text), aad.of(r.id),
+                                                         r.ciphertext);
+      buffer.clear();
+      if (!failures[i]) hashes[out.slot[i]] = hash_of(sha, r);
+    }
+    read_back[worker] = all_back;
+  });
+  for (const auto& failure : failures)
+    if (failure) return core::fail(*failure);
+  out.list.reads_back = prove_reads_back && std::all_of(read_back.begin(), read_back.end(), [](char b) { return b; });
+
+  {
+    std::string text = manifest_text(snapshot.revision, std::span(records).first(n), hashes);
+    crypto::ScopedWipe<std::string> wipe_text(text);
+    crypto::EncryptedRecord& manifest = records[n];
+    manifest.id = std::string(manifest_id);
+    manifest.nonce.assign(nonces + n * crypto::nonce_size, nonces + (n + 1) * crypto::nonce_size);
+    RecordAad aad(vault_id);
+    if (auto m = crypto::CryptoProvider::encrypt_into(key, manifest.nonce, crypto::bytes_of(text),
+                                                      aad.of(manifest_id), manifest.ciphertext))
+      return core::fail(*m);
+  }
+
+  std::size_t ciphertext_bytes = 0;
+  for (const auto& r : records) ciphertext_bytes += r.ciphertext.size();
+  if (ciphertext_bytes > max_ciphertext_bytes) return core::fail("记录容量超过限制，未修改数据库");
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+// What one run of an opening found in its records: the records of the lists
+// in their order, the model settings and login records with their places,
+// and the first record that failed, which ends the run.
+struct Part {
+  domain::Snapshot lists;
+  std::vector<std::pair<std::size_t, ai::AiConfig>> ai_configs;
+  std::vector<std::pair<std::size_t, cloud::CloudSession>> cloud_sessions;
+  std::size_t failed_at = SIZE_MAX;
+  std::string message;
+};
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T>& from) {
+  if (to.empty()) {
+    to = std::move(from);
+    return;
+  }
+  to.reserve(to.size() + from.size());
+  std::move(from.begin(), from.end(), std::back_inserter(to));
+}
+
+// Opens and reads every record but `skip` into a collection, on up to four
+// threads; the lists keep the order of the records. The answer is what
+// opening them one after another in the given order answers: the first
+// record that does not open or read, or a second model settings or login
+// record, decides the message.
+core::Outcome<domain::Snapshot> open_records(const crypto::Key& key, std::string_view vault_id,
+                                             std::span<const crypto::EncryptedRecord> records,
+                                             const crypto::EncryptedRecord* skip) {
+  std::vector<Part> parts(worker_count(records.size()));
+  std::size_t largest = 0;
+  for (const auto& r : records) largest = std::max(largest, r.ciphertext.size());
+  parallel_for(records.size(), [&](std::size_t worker, std::size_t begin, std::size_t end) {
+    Part& part = parts[worker];
+    RecordAad aad(vault_id);
+    PlaintextBuffer buffer(largest);
+    auto fail = [&](std::size_t i, std::string message) {
+      part.failed_at = i;
+      part.message = std::move(message);
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+      const crypto::EncryptedRecord& r = records[i];
+      if (&r == skip) continue;
+      std::size_t size = r.ciphertext.size() >= crypto::tag_size ? r.ciphertext.size() - crypto::tag_size : 0;
+      core::Check opened = crypto::CryptoProvider::decrypt_into(key, r, aad.of(r.id), buffer.room(size));
+      if (opened) {
+        buffer.clear();
+        return fail(i, std::move(*opened));
+      }
+      std::optional<Record> record = read_record(buffer.text());
+      buffer.clear();
+      if (!record) return fail(i, "加密记录结构损坏");
+      domain::Snapshot& s = part.lists;
+      switch (record->index()) {
+        case entity: s.entities.push_back(std::get<entity>(std::move(*record))); break;
+        case relation: s.relations.push_back(std::get<relation>(std::move(*record))); break;
+        case event: s.events.push_back(std::get<event>(std::move(*record))); break;
+        case capture_kind: s.captures.push_back(std::get<capture_kind>(std::move(*record))); break;
+        case proposal: s.proposals.push_back(std::get<proposal>(std::move(*record))); break;
+        case ai_config: part.ai_configs.emplace_back(i, std::get<ai_config>(std::move(*record))); break;
+        default: part.cloud_sessions.emplace_back(i, std::get<cloud_session>(std::move(*record))); break;
+      }
+    }
+  });
+
+  // The runs in order, and within a run its records in order: a second
+  // model settings or login record counts where it stands, before a later
+  // failure of its run.
+  domain::Snapshot snapshot;
+  for (Part& part : parts) {
+    std::size_t a = 0, c = 0;
+    for (;;) {
+      std::size_t next_ai = a < part.ai_configs.size() ? part.ai_configs[a].first : SIZE_MAX;
+      std::size_t next_cloud = c < part.cloud_sessions.size() ? part.cloud_sessions[c].first : SIZE_MAX;
+      std::size_t next = std::min({next_ai, next_cloud, part.failed_at});
+      if (next == SIZE_MAX) break;
+      if (next == part.failed_at) return core::fail(part.message);
+      if (next == next_ai) {
+        if (snapshot.aiConfig) return core::fail("重复模型配置");
+        snapshot.aiConfig = std::move(part.ai_configs[a++].second);
+      } else {
+        if (snapshot.cloudSession) return core::fail("重复云会话");
+        snapshot.cloudSession = std::move(part.cloud_sessions[c++].second);
+      }
+    }
+    append(snapshot.entities, part.lists.entities);
+    append(snapshot.relations, part.lists.relations);
+    append(snapshot.events, part.lists.events);
+    append(snapshot.captures, part.lists.captures);
+    append(snapshot.proposals, part.lists.proposals);
+  }
+  return snapshot;
+}
+
+// Whether no two records share an id and none is over the length limit. A
+// list sorted by id, as the store reads it, needs no set.
+bool ids_valid(std::span<const crypto::EncryptedRecord> records) {
+  for (const auto& r : records)
+    if (r.id.size() > max_storage_id_bytes) return false;
+  bool ascending = true;
+  for (std::size_t i = 1; i < records.size() && ascending; ++i) ascending = records[i - 1].id < records[i].id;
+  if (ascending) return true;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(records.size());
+  for (const auto& r : records)
+    if (!seen.insert(r.id).second) return false;
+  return true;
+}
+
+const crypto::EncryptedRecord* find_manifest(std::span<const crypto::EncryptedRecord> records) {
+  for (const auto& r : records)
+    if (r.id == manifest_id) return &r;
+  return nullptr;
 }
 
 }  // namespace
@@ -280,21 +490,22 @@ core::Outcome<std::vector<crypto::EncryptedRecord>> encode_snapshot(const crypto
                                                                     std::string_view vault_id,
                                                                     const domain::Snapshot& snapshot) {
   if (auto m = domain::Snapshot::validate(snapshot)) return core::fail(*m);
-  const std::size_t count = record_count(snapshot);
-  if (count > max_records) return core::fail("记录容量超过限制，未修改数据库");
+  auto sealed = seal(data_key, vault_id, snapshot, false);
+  if (!sealed) return sealed.failure();
+  // Back into sealing order, the manifest last.
+  std::vector<crypto::EncryptedRecord>& by_id = sealed->list.records;
+  std::vector<crypto::EncryptedRecord> out;
+  out.reserve(by_id.size());
+  for (std::size_t slot : sealed->slot) out.push_back(std::move(by_id[slot]));
+  out.push_back(std::move(by_id.back()));
+  return out;
+}
 
-  Encoder encoder(data_key, vault_id, count - 1);
-  core::Check m;
-  if (!m) m = encoder.seal_all(snapshot.entities);
-  if (!m) m = encoder.seal_all(snapshot.relations);
-  if (!m) m = encoder.seal_all(snapshot.events);
-  if (!m) m = encoder.seal_all(snapshot.captures);
-  if (!m) m = encoder.seal_all(snapshot.proposals);
-  if (!m && snapshot.aiConfig) m = encoder.seal(*snapshot.aiConfig);
-  if (!m && snapshot.cloudSession) m = encoder.seal(*snapshot.cloudSession);
-  if (!m) m = encoder.seal_manifest(snapshot.revision);
-  if (m) return core::fail(*m);
-  return encoder.take();
+core::Outcome<SealedList> seal_validated(const crypto::Key& data_key, std::string_view vault_id,
+                                         const domain::Snapshot& snapshot) {
+  auto sealed = seal(data_key, vault_id, snapshot, true);
+  if (!sealed) return sealed.failure();
+  return std::move(sealed->list);
 }
 
 core::Outcome<domain::Snapshot> decode_snapshot(const crypto::Key& data_key, std::string_view vault_id,
@@ -305,16 +516,8 @@ core::Outcome<domain::Snapshot> decode_snapshot(const crypto::Key& data_key, std
     ciphertext_bytes += r.ciphertext.size();
     if (ciphertext_bytes > max_ciphertext_bytes) return core::fail("记录容量超过限制");
   }
-
-  const crypto::EncryptedRecord* manifest_record = nullptr;
-  {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(records.size());
-    for (const auto& r : records) {
-      if (r.id.size() > max_storage_id_bytes || !seen.insert(r.id).second) return core::fail("重复或无效存储 ID");
-      if (r.id == manifest_id) manifest_record = &r;
-    }
-  }
+  if (!ids_valid(records)) return core::fail("重复或无效存储 ID");
+  const crypto::EncryptedRecord* manifest_record = find_manifest(records);
   if (manifest_record == nullptr) return core::fail("完整性清单缺失，数据已损坏");
 
   RecordAad aad(vault_id);
@@ -329,33 +532,19 @@ core::Outcome<domain::Snapshot> decode_snapshot(const crypto::Key& data_key, std
     }
   }
 
-  domain::Snapshot snapshot;
-  snapshot.revision = revision;
-  for (const auto& r : records) {
-    if (&r == manifest_record) continue;
-    auto opened = crypto::CryptoProvider::decrypt(data_key, r, aad.of(r.id));
-    if (!opened) return opened.failure();
-    auto record = read_record(opened->view());
-    opened->reset();
-    if (!record) return core::fail("加密记录结构损坏");
-    switch (record->index()) {
-      case 0: snapshot.entities.push_back(std::get<0>(std::move(*record))); break;
-      case 1: snapshot.relations.push_back(std::get<1>(std::move(*record))); break;
-      case 2: snapshot.events.push_back(std::get<2>(std::move(*record))); break;
-      case 3: snapshot.captures.push_back(std::get<3>(std::move(*record))); break;
-      case 4: snapshot.proposals.push_back(std::get<4>(std::move(*record))); break;
-      case 5:
-        if (snapshot.aiConfig) return core::fail("重复模型配置");
-        snapshot.aiConfig = std::get<5>(std::move(*record));
-        break;
-      default:
-        if (snapshot.cloudSession) return core::fail("重复云会话");
-        snapshot.cloudSession = std::get<6>(std::move(*record));
-        break;
-    }
-  }
+  auto snapshot = open_records(data_key, vault_id, records, manifest_record);
+  if (!snapshot) return snapshot.failure();
+  snapshot->revision = revision;
+  if (auto m = domain::Snapshot::validate(*snapshot)) return core::fail(*m);
+  return snapshot;
+}
 
-  if (auto m = domain::Snapshot::validate(snapshot)) return core::fail(*m);
+core::Outcome<domain::Snapshot> reopen_snapshot(const crypto::Key& data_key, std::string_view vault_id,
+                                                std::span<const crypto::EncryptedRecord> records,
+                                                std::uint64_t revision) {
+  auto snapshot = open_records(data_key, vault_id, records, find_manifest(records));
+  if (!snapshot) return snapshot.failure();
+  snapshot->revision = revision;
   return snapshot;
 }
 

@@ -8,7 +8,9 @@
 // record. Opening checks the list's limits, its ids and the manifest before
 // any record of the collection is opened, then validates the whole result.
 // Plaintexts are wiped on every path. Pure functions of their arguments
-// (apart from the random ids and nonces).
+// (apart from the random ids and nonces), which draw all storage ids and
+// nonces of one list in one read of the random source and seal, open and
+// hash the records on up to four threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,5 +45,29 @@ core::Outcome<std::vector<crypto::EncryptedRecord>> encode_snapshot(const crypto
 // its revision that of the manifest.
 core::Outcome<domain::Snapshot> decode_snapshot(const crypto::Key& data_key, std::string_view vault_id,
                                                 std::span<const crypto::EncryptedRecord> records);
+
+// A sealed list in the order in which the store reads it: ascending by
+// storage id, the manifest last.
+struct SealedList {
+  std::vector<crypto::EncryptedRecord> records;
+  // Whether every record's plaintext was read back and gave the record that
+  // was sealed. Then decoding the list is known to give the collection back
+  // (ordered by storage id) without doing it.
+  bool reads_back = false;
+};
+
+// Seals a collection that has already passed `Snapshot::validate`, as
+// `encode_snapshot` does after its own validation, with the same messages.
+core::Outcome<SealedList> seal_validated(const crypto::Key& data_key, std::string_view vault_id,
+                                         const domain::Snapshot& snapshot);
+
+// Opens a list that `decode_snapshot` has accepted before, byte for byte,
+// under the same key and vault id (or that `seal_validated` made and read
+// back): every record is opened and read again, and the checks whose outcome
+// is known already (limits, ids, manifest, validation) are not run. The
+// revision is the one its manifest holds.
+core::Outcome<domain::Snapshot> reopen_snapshot(const crypto::Key& data_key, std::string_view vault_id,
+                                                std::span<const crypto::EncryptedRecord> records,
+                                                std::uint64_t revision);
 
 }  // namespace vault

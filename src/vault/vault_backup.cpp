@@ -19,16 +19,14 @@ constexpr std::string_view device_unlock_name = "device-unlock.dpapi";
 }  // namespace
 
 core::Outcome<std::string> VaultService::backup() {
-  // The load is the proof that the stored vault is whole and ours.
-  {
-    auto proof = load();
-    if (!proof) return proof.failure();
-  }
-  auto stored = read_store();
-  if (!stored) return stored.failure();
+  // Reading and verifying the stored vault as a load does is the proof that
+  // it is whole and ours; the rows so read are the ones the backup carries.
+  if (!unlocked()) return core::fail("Vault 已锁定");
+  if (auto proof = read_verified(false); !proof) return proof.failure();
+  const store::StoredVault& stored = verified_->stored;
   std::string text;
   try {
-    text = write_backup(stored->meta, stored->records);
+    text = write_backup(stored.meta, stored.records);
   } catch (const std::logic_error&) {
     return core::fail("备份生成失败");
   }

@@ -58,6 +58,7 @@ void VaultService::lock() {
   sodium_memzero(key_.data(), crypto::Key::size);
   unlocked_ = false;
   meta_.reset();
+  forget();
 }
 
 bool VaultService::expire_if_idle() {
@@ -78,6 +79,7 @@ std::uint32_t VaultService::idle_minutes() const {
 }
 
 void VaultService::hold(crypto::Key key, store::VaultMeta meta) {
+  forget();
   key_ = std::move(key);
   meta_ = std::move(meta);
   unlocked_ = true;
@@ -96,18 +98,101 @@ core::Outcome<store::StoredVault> VaultService::read_store() const {
   return std::move(**read);
 }
 
-core::Check VaultService::write_store(const domain::Snapshot& snapshot) {
-  auto store = store::SqliteRecordStore::open(database_);
-  if (!store) return store.message();
-  auto sealed = encode_snapshot(key_, meta_->vaultId, snapshot);
-  if (!sealed) return sealed.message();
-  // Rows go in in the order in which every read returns them (ascending
-  // id), so that the table's rows lie in the order of its key and a read
-  // walks the file front to back instead of jumping to a random page for
-  // every row.
-  std::sort(sealed->begin(), sealed->end(),
-            [](const crypto::EncryptedRecord& a, const crypto::EncryptedRecord& b) { return a.id < b.id; });
-  return store->write(*meta_, *sealed);
+void VaultService::remember(store::StoredVault stored, const domain::Snapshot& snapshot) {
+  forget();
+  Verified v;
+  v.stored = std::move(stored);
+  v.revision = snapshot.revision;
+  v.cloudSession = snapshot.cloudSession;
+  v.entityCount = snapshot.entities.size();
+  std::unordered_set<std::string_view> linked;
+  linked.reserve(snapshot.relations.size() * 2);
+  for (const auto& r : snapshot.relations) {
+    linked.insert(r.sourceId);
+    linked.insert(r.targetId);
+  }
+  v.linked.reserve(linked.size());
+  for (std::string_view id : linked) v.linked.emplace_back(id);
+  verified_ = std::move(v);
+}
+
+void VaultService::forget() {
+  if (!verified_) return;
+  for (std::string& id : verified_->linked) crypto::wipe(id);
+  if (verified_->cloudSession) {
+    crypto::wipe(verified_->cloudSession->token);
+    crypto::wipe(verified_->cloudSession->email);
+  }
+  verified_.reset();
+}
+
+core::Failure VaultService::failed(core::Failure failure) {
+  forget();
+  return failure;
+}
+
+core::Outcome<std::optional<domain::Snapshot>> VaultService::read_verified(bool open,
+                                                                          store::SqliteRecordStore* store) {
+  // Opening creates a missing file; a file that has gone has no header
+  // either, so the answer is the same without leaving an empty database.
+  if (!exists()) return failed(core::fail("Vault 缺失库头"));
+  std::optional<store::SqliteRecordStore> own;
+  if (store == nullptr) {
+    auto opened = store::SqliteRecordStore::open(database_);
+    if (!opened) return failed(opened.failure());
+    own = std::move(*opened);
+    store = &*own;
+  }
+  std::optional<store::StoredVault> stored;
+  if (verified_) {
+    auto read = store->reread(verified_->stored);
+    if (!read) return failed(read.failure());
+    if (read->same) {
+      if (!open) return std::optional<domain::Snapshot>();
+      auto snapshot = reopen_snapshot(key_, verified_->stored.meta.vaultId, verified_->stored.records,
+                                      verified_->revision);
+      if (!snapshot) return failed(snapshot.failure());
+      return std::optional<domain::Snapshot>(std::move(*snapshot));
+    }
+    stored = std::move(read->content);
+  } else {
+    auto read = store->read();
+    if (!read) return failed(read.failure());
+    stored = std::move(*read);
+  }
+  if (!stored) return failed(core::fail("Vault 缺失库头"));
+  if (stored->meta.vaultId != meta_->vaultId) return failed(core::fail("本地 Vault 已被替换，请重新解锁"));
+  auto snapshot = decode_snapshot(key_, stored->meta.vaultId, stored->records);
+  if (!snapshot) return failed(snapshot.failure());
+  remember(std::move(*stored), *snapshot);
+  return std::optional<domain::Snapshot>(std::move(*snapshot));
+}
+
+core::Check VaultService::store_validated(const domain::Snapshot& snapshot, store::SqliteRecordStore* store) {
+  std::optional<store::SqliteRecordStore> own;
+  if (store == nullptr) {
+    auto opened = store::SqliteRecordStore::open(database_);
+    if (!opened) return failed(opened.failure()).message;
+    own = std::move(*opened);
+    store = &*own;
+  }
+  auto sealed = seal_validated(key_, meta_->vaultId, snapshot);
+  if (!sealed) return failed(sealed.failure()).message;
+  // The rows go in in the order in which every read returns them
+  // (ascending id), so that the table's rows lie in the order of its key
+  // and a read walks the file front to back.
+  if (auto m = store->write(*meta_, sealed->records)) return failed(core::fail(*m)).message;
+  // The written rows hold this collection only when every record read back
+  // as it was sealed; otherwise the next read decodes them in full.
+  if (sealed->reads_back) {
+    // As the store reads the header back: the wrapped key's id is not kept.
+    store::StoredVault written{*meta_, std::move(sealed->records)};
+    written.meta.wrappedKey.id = std::string(wrapped_key_id);
+    remember(std::move(written), snapshot);
+  } else {
+    forget();
+  }
+  return std::nullopt;
 }
 
 core::Check VaultService::initialize(std::string_view password) {
@@ -182,8 +267,9 @@ core::Outcome<domain::Snapshot> VaultService::unlock(std::string_view password) 
   auto snapshot = decode_snapshot(*key, stored->meta.vaultId, stored->records);
   if (!snapshot) return snapshot.failure();
 
-  hold(std::move(*key), std::move(stored->meta));
+  hold(std::move(*key), stored->meta);
   idle_limit_.reset();
+  remember(std::move(*stored), *snapshot);
 
   auto policy = read_local(lock_policy_name);
   if (!policy) {
@@ -214,39 +300,54 @@ core::Check VaultService::set_idle_minutes(std::uint32_t minutes) {
 
 core::Outcome<domain::Snapshot> VaultService::load() {
   if (!unlocked()) return core::fail("Vault 已锁定");
-  auto stored = read_store();
-  if (!stored) return stored.failure();
-  if (stored->meta.vaultId != meta_->vaultId) return core::fail("本地 Vault 已被替换，请重新解锁");
-  return decode_snapshot(key_, stored->meta.vaultId, stored->records);
+  auto snapshot = read_verified(true);
+  if (!snapshot) return snapshot.failure();
+  return std::move(**snapshot);
 }
 
 core::Outcome<domain::Snapshot> VaultService::save(domain::Snapshot snapshot, std::span<const std::string> unlink_ids) {
-  if (auto m = touch()) return core::fail(*m);
-  if (auto m = domain::Snapshot::validate(snapshot)) return core::fail(*m);
-  auto stored = load();
-  if (!stored) return stored.failure();
-  snapshot.cloudSession = stored->cloudSession;
-  if (snapshot.revision != stored->revision) return core::fail("数据已在插件或其他入口更新；请刷新后重试");
+  if (auto m = touch()) return failed(core::fail(*m));
+  if (auto m = domain::Snapshot::validate(snapshot)) return failed(core::fail(*m));
+  if (!unlocked()) return failed(core::fail("Vault 已锁定"));
+  // One connection reads and then rewrites the store, its page cache large
+  // enough to keep every page the read has met for the rewrite.
+  if (!exists()) return failed(core::fail("Vault 缺失库头"));
+  auto store = store::SqliteRecordStore::open(database_);
+  if (!store) return failed(store.failure());
+  if (verified_) {
+    std::uint64_t bytes = 0;
+    for (const auto& r : verified_->stored.records) bytes += r.id.size() + r.nonce.size() + r.ciphertext.size();
+    store->reserve_cache(bytes);
+  }
+  if (auto read = read_verified(false, &*store); !read) return read.failure();
+  const Verified& stored = *verified_;
+  // The rows just compared are replaced by the ones this save writes: they
+  // are let go now, so that the old and the new rows are not both held. Any
+  // failure from here on forgets the rest; a success keeps the new rows.
+  std::vector<crypto::EncryptedRecord>().swap(verified_->stored.records);
+  snapshot.cloudSession = stored.cloudSession;
+  if (snapshot.revision != stored.revision) return failed(core::fail("数据已在插件或其他入口更新；请刷新后重试"));
 
+  // Every stored entity that a stored relation names and that this save
+  // removes must be among the unlink ids. Only the stored relations count:
+  // the validation has already refused an incoming relation whose end is
+  // missing.
   {
     std::unordered_set<std::string_view> kept;
     kept.reserve(snapshot.entities.size());
     for (const auto& e : snapshot.entities) kept.insert(e.id);
-    std::unordered_set<std::string_view> linked;
-    linked.reserve(stored->relations.size() * 2);
-    for (const auto& r : stored->relations) {
-      linked.insert(r.sourceId);
-      linked.insert(r.targetId);
-    }
     std::unordered_set<std::string_view> allowed(unlink_ids.begin(), unlink_ids.end());
-    for (const auto& e : stored->entities) {
-      if (kept.contains(e.id) || !linked.contains(e.id)) continue;
-      if (!allowed.contains(e.id)) return core::fail("实体仍有关系；需要明确确认解除关系后删除");
+    for (const std::string& id : stored.linked) {
+      if (kept.contains(id)) continue;
+      if (!allowed.contains(id)) return failed(core::fail("实体仍有关系；需要明确确认解除关系后删除"));
     }
   }
 
-  snapshot.revision = stored->revision + 1;
-  if (auto m = write_store(snapshot)) return core::fail(*m);
+  snapshot.revision = stored.revision + 1;
+  // Validated above; the login record put in its place was validated with
+  // the stored collection, and neither it nor the revision changes the
+  // outcome of any other rule.
+  if (auto m = store_validated(snapshot, &*store)) return core::fail(*m);
   return snapshot;
 }
 
@@ -256,9 +357,8 @@ core::Outcome<VaultStatus> VaultService::status() {
   status.exists = exists();
   status.unlocked = unlocked();
   if (status.unlocked) {
-    auto snapshot = load();
-    if (!snapshot) return snapshot.failure();
-    status.entityCount = snapshot->entities.size();
+    if (auto read = read_verified(false); !read) return read.failure();
+    status.entityCount = verified_->entityCount;
   }
   status.idleMinutes = idle_minutes();
   return status;

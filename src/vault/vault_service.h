@@ -26,9 +26,11 @@
 #include "core/outcome.h"
 #include "crypto/encrypted_record.h"
 #include "crypto/kdf_params.h"
+#include "cloud/session.h"
 #include "crypto/secret.h"
 #include "domain/snapshot.h"
 #include "store/record_store.h"
+#include "store/sqlite_record_store.h"
 #include "vault/clock.h"
 
 namespace vault {
@@ -145,11 +147,39 @@ class VaultService {
   // Opens the store and reads it; "Vault 缺失库头" without a header row. A
   // missing database file is not created.
   core::Outcome<store::StoredVault> read_store() const;
-  // Seals the collection under the held key and header and rewrites the
-  // database in one transaction.
-  core::Check write_store(const domain::Snapshot& snapshot);
   // Restore step that puts the backup's content into the database.
   core::Check replace_database(const store::VaultMeta& meta, std::span<const crypto::EncryptedRecord> records);
+
+  // What the last unlock, load or save has verified of the stored vault: its
+  // rows exactly as the file holds them, and what a save, a status and a
+  // backup need of the collection they hold. It is used only while the rows
+  // read now are byte for byte these, so that every answer stays the one
+  // that reading and verifying the whole file gives. Its plaintext parts are
+  // wiped whenever it is dropped: on lock, idle lock, a new unlock or
+  // restore, and every failure of an operation that reads the store.
+  struct Verified {
+    store::StoredVault stored;
+    std::uint64_t revision = 0;
+    std::optional<cloud::CloudSession> cloudSession;
+    // The ids of the stored entities that a stored relation names.
+    std::vector<std::string> linked;
+    std::size_t entityCount = 0;
+  };
+  void remember(store::StoredVault stored, const domain::Snapshot& snapshot);
+  void forget();
+  // Reads the store as `load` does, with its messages. When the rows are the
+  // verified ones, nothing is opened and no snapshot is answered unless
+  // `open` asks for it; otherwise they are decoded in full and become the
+  // verified state. Afterwards the verified state holds the stored rows.
+  // Reads through `store` when one is given, else through a store of its
+  // own.
+  core::Outcome<std::optional<domain::Snapshot>> read_verified(bool open, store::SqliteRecordStore* store = nullptr);
+  // The failure of an operation that has read the store.
+  core::Failure failed(core::Failure failure);
+  // Opens the store, seals the validated collection under the held key and
+  // header and rewrites the database in one transaction; the rows written
+  // become the verified state.
+  core::Check store_validated(const domain::Snapshot& snapshot, store::SqliteRecordStore* store = nullptr);
 
   std::filesystem::path database_;
   MonotonicClock clock_;
@@ -160,6 +190,7 @@ class VaultService {
   bool unlocked_ = false;
   std::chrono::nanoseconds last_activity_{};
   std::optional<std::chrono::seconds> idle_limit_;
+  std::optional<Verified> verified_;
 };
 
 }  // namespace vault

@@ -57,10 +57,11 @@ core::Outcome<domain::Snapshot> VaultService::apply_sync(domain::Snapshot snapsh
   snapshot.aiConfig = std::move(stored->aiConfig);
   snapshot.cloudSession = std::move(stored->cloudSession);
   snapshot.revision = stored->revision + 1;
-  if (auto m = domain::Snapshot::validate(snapshot)) return core::fail(*m);
-  if (!unlocked()) return core::fail("Vault 已锁定");
-  if (!meta_) return core::fail("Vault 元数据缺失");
-  if (auto m = write_store(snapshot)) return core::fail(*m);
+  if (auto m = domain::Snapshot::validate(snapshot)) return failed(core::fail(*m));
+  if (!unlocked()) return failed(core::fail("Vault 已锁定"));
+  if (!meta_) return failed(core::fail("Vault 元数据缺失"));
+  // Validated just above: sealing does not validate it again.
+  if (auto m = store_validated(snapshot)) return core::fail(*m);
   return snapshot;
 }
 

@@ -2,6 +2,7 @@
 // the sealed snapshot encoding.
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "crypto/crypto_provider.h"
@@ -464,6 +465,76 @@ TEST_F(Codec, RefusesBadRecordContent) {
     reseal_manifest(records, 0);
     EXPECT_EQ(decode_message(records), c.message) << c.name;
   }
+}
+
+// Lists long enough to be opened on several threads: the answer is still
+// that of opening the records one after another, in order.
+TEST_F(Codec, ALongListReportsItsFirstFailureInOrder) {
+  const std::string ai = R"({"kind":"AiConfig","data":["ollama","http://localhost:11434","m","","json_object"]})";
+  constexpr std::size_t count = 2000;
+  // The record at each place: "ai" a model settings record, "bad" one that
+  // is no envelope, "alien" one sealed under another id; an entity
+  // elsewhere.
+  struct Case {
+    std::vector<std::pair<std::size_t, const char*>> places;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{100, "ai"}, {1700, "ai"}, {1800, "bad"}}, "重复模型配置"},
+      {{{100, "ai"}, {1700, "ai"}, {1200, "bad"}}, "加密记录结构损坏"},
+      {{{1600, "ai"}, {1650, "bad"}, {1700, "ai"}}, "加密记录结构损坏"},
+      {{{1900, "alien"}, {1950, "bad"}}, "认证失败：密码错误或数据被篡改"},
+      {{{30, "bad"}, {1990, "alien"}}, "加密记录结构损坏"},
+  };
+  for (const Case& c : cases) {
+    std::vector<EncryptedRecord> records;
+    for (std::size_t i = 0; i < count; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "id-%05zu", i);
+      std::string kind = "entity";
+      for (const auto& [at, what] : c.places)
+        if (at == i) kind = what;
+      if (kind == "ai") {
+        records.push_back(seal(id, ai));
+      } else if (kind == "bad") {
+        records.push_back(seal(id, "{\"kind\":\"Entity\"}"));
+      } else if (kind == "alien") {
+        EncryptedRecord r = seal("elsewhere", "{}");
+        r.id = id;
+        records.push_back(std::move(r));
+      } else {
+        std::string e = domain::write_compact(entity("e-" + std::to_string(i), "N"));
+        records.push_back(seal(id, R"({"kind":"Entity","data":)" + e + "}"));
+      }
+    }
+    reseal_manifest(records, 3);
+    auto decoded = vault::decode_snapshot(key_, vault_id, records);
+    EXPECT_EQ(message_of(decoded), c.message) << testing::PrintToString(c.places);
+    if (!decoded.ok()) continue;
+    ASSERT_EQ(decoded->entities.size(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(decoded->entities[i].id, "e-" + std::to_string(i));
+  }
+}
+
+// A sealed list counts as known to decode only when every record read back
+// as it was sealed. A text that is not UTF-8 is written as it is but can
+// never be read.
+TEST_F(Codec, SealingTellsWhetherEveryRecordReadsBack) {
+  domain::Snapshot s;
+  for (int i = 0; i < 600; ++i) s.entities.push_back(entity("e-" + std::to_string(i), "N"));
+  auto sealed = vault::seal_validated(key_, vault_id, s);
+  ASSERT_TRUE(sealed.ok()) << sealed.message();
+  EXPECT_TRUE(sealed->reads_back);
+  EXPECT_TRUE(std::is_sorted(sealed->records.begin(), sealed->records.end(),
+                             [](const EncryptedRecord& a, const EncryptedRecord& b) { return a.id < b.id; }));
+  EXPECT_EQ(sealed->records.back().id, "manifest");
+
+  s.entities[450].name = "broken \xe6\x97";
+  sealed = vault::seal_validated(key_, vault_id, s);
+  ASSERT_TRUE(sealed.ok()) << sealed.message();
+  EXPECT_FALSE(sealed->reads_back);
+  EXPECT_EQ(decode_message(sealed->records), "加密记录结构损坏");
 }
 
 TEST_F(Codec, LimitsOfTheList) {
