@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/table.h"
@@ -333,6 +335,50 @@ TEST(Server, FaultInsideACommand) {
   RawResponse next = http_test::exchange(started->port, request("POST", "/api/invoke", host + bearer, "fine"));
   EXPECT_EQ(next.status, 200);
   EXPECT_EQ(next.body, "true");
+}
+
+// While the one serving thread runs a long command, requests that arrive on
+// other connections wait in the queue: the connection time-out must neither
+// drop them nor the long command's own connection, yet still end a stalled
+// request head once the thread is free again.
+TEST(Server, TimeOutSparesRequestsQueuedBehindALongCommand) {
+  using namespace std::chrono_literals;
+  auto started = http::start(
+      "127.0.0.1:0", token, origin,
+      [](std::string_view body) -> json::Value {
+        if (body == "slow") std::this_thread::sleep_for(3s);
+        return json::Value(true);
+      },
+      http::Limits{1s});
+  ASSERT_TRUE(started.ok());
+  const std::uint16_t port = started->port;
+  auto command = [](std::string_view body) {
+    return "POST /api/invoke HTTP/1.1\r\n" + host + bearer + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + std::string(body);
+  };
+  const std::string runtime = "GET /api/runtime HTTP/1.1\r\n" + host + "\r\n";
+
+  // A keep-alive connection that has been answered once and is idle.
+  Connection kept(port);
+  kept.send(runtime);
+  ASSERT_EQ(kept.read_response().body, runtime_reply);
+  Connection stalled(port);
+  stalled.send("GET / HTTP/1.1\r\nHo");
+  Connection slow(port);
+  slow.send(command("slow"));
+  std::this_thread::sleep_for(500ms);
+
+  // Sent while the command runs.
+  kept.send(runtime);
+  Connection fresh(port);
+  fresh.send(command("quick"));
+
+  EXPECT_EQ(slow.read_response().body, "true");
+  EXPECT_EQ(kept.read_response().body, runtime_reply);
+  EXPECT_EQ(fresh.read_response().body, "true");
+  // The stalled head is closed without an answer.
+  EXPECT_TRUE(stalled.readable(3000));
+  EXPECT_EQ(stalled.read_response(1000).status, 0);
 }
 
 }  // namespace
