@@ -18,11 +18,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/wipe.h"
 #include "http/listener.h"
 #include "http/wiped_buffer.h"
 
 namespace http {
 namespace {
+
+// Each connection's memory for its request head, body chunks and answer
+// head. Above 32 KiB the library maps it on its own and unmaps it when the
+// connection ends, so that no request bytes stay behind in freed heap
+// memory.
+constexpr std::size_t connection_memory = 64 * 1024;
 
 // One request across handler calls: the answer decided from its head (or,
 // for a command, by the command), or the body of an admitted command
@@ -60,10 +67,19 @@ MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, size_t key_
   return MHD_YES;
 }
 
-MHD_Result send(MHD_Connection* connection, const Response& r) {
+void free_body(void* body) { delete static_cast<std::string*>(body); }
+
+// Queues the response. The body is handed to the library instead of being
+// copied into memory of its own, and is freed (and so wiped) when the
+// library lets go of the response.
+MHD_Result send(MHD_Connection* connection, Response r) {
+  auto* body = new std::string(std::move(r.body));
   MHD_Response* response =
-      MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
-  if (response == nullptr) return MHD_NO;
+      MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), free_body, body);
+  if (response == nullptr) {
+    delete body;
+    return MHD_NO;
+  }
   for (const Header& h : r.headers) MHD_add_response_header(response, h.name.c_str(), h.value.c_str());
   MHD_Result queued = MHD_queue_response(connection, r.status, response);
   MHD_destroy_response(response);
@@ -96,7 +112,7 @@ MHD_Result handle(Serving& serving, MHD_Connection* connection, const char* path
       // at the next call, which keeps the connection open for the next
       // request.
       bool has_body = first_header(request.headers, "Transfer-Encoding") != nullptr || length.value_or(0) > 0;
-      if (has_body) return send(connection, *answer);
+      if (has_body) return send(connection, std::move(*answer));
       upload->answer = std::move(answer);
     } else if (length) {
       if (*length > max_body_size) return send(connection, body_too_large());
@@ -110,7 +126,7 @@ MHD_Result handle(Serving& serving, MHD_Connection* connection, const char* path
   if (upload->failed) return MHD_NO;
   if (upload->answer) {
     *upload_data_size = 0;
-    return send(connection, *upload->answer);
+    return send(connection, std::move(*upload->answer));
   }
   if (*upload_data_size > 0) {
     if (!upload->too_large) {
@@ -121,6 +137,9 @@ MHD_Result handle(Serving& serving, MHD_Connection* connection, const char* path
         upload->body.append(upload_data, *upload_data_size);
       }
     }
+    // The bytes now live in the wiped body buffer; the library's read
+    // buffer is not wiped when it is released.
+    core::wipe(const_cast<char*>(upload_data), *upload_data_size);
     *upload_data_size = 0;
     return MHD_YES;
   }
@@ -254,7 +273,7 @@ core::Outcome<Started> start(std::string_view listen_address, std::string token,
       MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, on_request, serving, MHD_OPTION_LISTEN_SOCKET, listener->fd,
       MHD_OPTION_NOTIFY_COMPLETED, on_completed, nullptr, MHD_OPTION_NOTIFY_CONNECTION, on_connection, serving, MHD_OPTION_UNESCAPE_CALLBACK, keep_escapes, nullptr,
       MHD_OPTION_CONNECTION_TIMEOUT, serving->idle_timeout_s,
-      MHD_OPTION_CONNECTION_LIMIT, connections,
+      MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory,
       MHD_OPTION_END);
   if (daemon == nullptr) {
     ::close(listener->fd);
