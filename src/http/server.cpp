@@ -2,13 +2,13 @@
 
 #include <microhttpd.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <deque>
 #include <climits>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>

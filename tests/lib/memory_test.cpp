@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,9 +90,15 @@ TEST(WipingHeap, FreedBlocksAreZeroed) {
       {"std::string", [](std::size_t n) -> void* { return new std::string(n, 'x'); },
        [](void* p, std::size_t) { delete static_cast<std::string*>(p); }},
   };
+  // Large blocks come from the heap too and stay mapped once freed, as
+  // they do in a program whose allocator has raised its thresholds, so that
+  // a wiped large block can be read back.
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   const OwnMemory memory;
   for (const Form& form : forms) {
-    for (std::size_t size : {200u, 5000u}) {
+    // Small, medium, and large enough to be wiped by whole pages.
+    for (std::size_t size : {200u, 5000u, 3u << 20}) {
       SCOPED_TRACE(std::string(form.name) + ", " + std::to_string(size) + " bytes");
       std::vector<char> buffer(size);
       void* block = form.allocate(size);
@@ -108,6 +115,22 @@ TEST(WipingHeap, FreedBlocksAreZeroed) {
       EXPECT_TRUE(memory.zeroed(address, buffer));
     }
   }
+}
+
+// A large buffer reserved whole but written only here and there, as the
+// vault's plaintext buffer is: what was written is gone once it is freed.
+TEST(WipingHeap, LargeBlockTouchedInPartIsZeroed) {
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  const OwnMemory memory;
+  const std::size_t size = 8 << 20;
+  std::vector<char> buffer(size);
+  auto* block = static_cast<char*>(::operator new(size));
+  for (std::size_t at : {std::size_t{0}, std::size_t{5} << 20, size - 3000}) std::memset(block + at, 0xa5, 3000);
+  auto address = reinterpret_cast<std::uintptr_t>(block);
+  ASSERT_FALSE(memory.zeroed(address, buffer));
+  ::operator delete(block, size);
+  EXPECT_TRUE(memory.zeroed(address, buffer));
 }
 
 TEST(ProgramSettings, NotDumpableNoCoreDescriptorsRaised) {
