@@ -241,6 +241,9 @@ std::string padded_command(std::size_t size) {
   return prefix + std::string(size - prefix.size() - suffix.size(), 'x') + suffix;
 }
 
+// Parsing 128 MiB takes a while in a sanitizer build on a busy machine.
+constexpr int body_answer_ms = 120000;
+
 // Sends `body` as a command request, with a declared length or chunked,
 // without copying it into one request text.
 RawResponse post_command(const std::string& body, bool chunked) {
@@ -249,7 +252,7 @@ RawResponse post_command(const std::string& body, bool chunked) {
   if (!chunked) {
     c.send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
     c.send(body);
-    return c.read_response();
+    return c.read_response(body_answer_ms);
   }
   c.send(head + "Transfer-Encoding: chunked\r\n\r\n");
   const std::size_t piece = 1 << 20;
@@ -262,7 +265,7 @@ RawResponse post_command(const std::string& body, bool chunked) {
     c.send("\r\n");
   }
   c.send("0\r\n\r\n");
-  return c.read_response();
+  return c.read_response(body_answer_ms);
 }
 
 TEST(Server, BodyLimit) {
