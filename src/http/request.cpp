@@ -24,6 +24,14 @@ const std::string* first_header(const std::vector<Header>& headers, std::string_
   return nullptr;
 }
 
+std::size_t header_count(const std::vector<Header>& headers, std::string_view name) {
+  std::size_t count = 0;
+  for (const Header& h : headers) {
+    if (equal_ascii_caseless(h.name, name)) ++count;
+  }
+  return count;
+}
+
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
 }  // namespace http

@@ -1,6 +1,7 @@
 #pragma once
 // A request as the checks and routes see it, and the response they answer.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ struct Response {
 // The first header of that name, names compared without regard to ASCII
 // case; nullptr when there is none.
 const std::string* first_header(const std::vector<Header>& headers, std::string_view name);
+
+// How many headers have that name, names compared without regard to ASCII
+// case.
+std::size_t header_count(const std::vector<Header>& headers, std::string_view name);
 
 // The target up to the first "?".
 std::string_view path_of(std::string_view target);

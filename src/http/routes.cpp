@@ -53,6 +53,7 @@ Response refusal(unsigned status) {
   switch (status) {
     case 401: r.body = "Unauthorized"; break;
     case 403: r.body = "Forbidden"; break;
+    case 400: r.body = "Bad Request"; break;
     case 404: r.body = "Not found"; break;
     default: r.body = "Method not allowed"; break;
   }
@@ -67,6 +68,11 @@ Response body_too_large() {
 }
 
 std::optional<Response> answer_head(const Site& site, const Request& request) {
+  // A repeated Host or Origin is malformed (RFC 9112 section 3.2); a proxy
+  // in front may have acted on another copy than the one checked here.
+  if (header_count(request.headers, "Host") > 1 || header_count(request.headers, "Origin") > 1) {
+    return refusal(400);
+  }
   const std::string* host = first_header(request.headers, "Host");
   if (!site.expected_host || *site.expected_host != (host == nullptr ? std::string() : *host)) {
     return refusal(403);

@@ -1,13 +1,15 @@
 #pragma once
 // The request checks and the routes.
 //
-// Every request first passes the Host check (the first Host header equals
-// the origin's host, with ":" and the port only for a non-default port) and
-// the Origin check (an Origin header, when sent, equals the configured
-// origin text); then "/api/invoke" (POST, bearer token), "/api/runtime" (any
-// method) or the embedded front-end files (GET). Refusals are plain text:
-// 401 "Unauthorized", 403 "Forbidden", 404 "Not found", 405 "Method not
-// allowed"; everything else is JSON with status 200.
+// A request with more than one Host or Origin header is refused with 400
+// "Bad Request". Every other request first passes the Host check (the Host
+// header equals the origin's host, with ":" and the port only for a
+// non-default port) and the Origin check (an Origin header, when sent,
+// equals the configured origin text); then "/api/invoke" (POST, bearer
+// token), "/api/runtime" (any method) or the embedded front-end files (GET).
+// Refusals are plain text: 400 "Bad Request", 401 "Unauthorized", 403
+// "Forbidden", 404 "Not found", 405 "Method not allowed"; everything else is
+// JSON with status 200.
 
 #include <cstddef>
 #include <functional>
@@ -59,7 +61,7 @@ Response body_too_large();
 // A JSON reply: compact text, status 200, no-store.
 Response reply(const json::Value& value);
 
-// A plain-text refusal: 401, 403, 404 or 405.
+// A plain-text refusal: 400, 401, 403, 404 or 405.
 Response refusal(unsigned status);
 
 }  // namespace http

@@ -7,6 +7,7 @@
 #include "commands/table.h"
 #include "http/server.h"
 #include "lib/environment.h"
+#include "lib/hardening.h"
 #include "lib/maintenance.h"
 #include "lib/startup.h"
 #include "lib/vault_link.h"
@@ -14,6 +15,7 @@
 namespace lib {
 
 std::string run_web() {
+  harden_process();
   // A client that goes away mid-answer must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   Environment env = process_environment();

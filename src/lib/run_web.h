@@ -5,10 +5,10 @@
 
 namespace lib {
 
-// Start-up from the process's environment, in this order: data directory,
-// listen address, origin, access token, the locked vault behind its mutex,
-// the HTTP server and its thread, the start line on standard output; then
-// the maintenance loop. Comes back only with the message of a failure.
+// Start-up from the process's environment, in this order: the process's own
+// settings (`harden_process`), data directory, listen address, origin,
+// access token, the locked vault behind its mutex, the HTTP server and its
+// thread, the start line on standard output; then the maintenance loop. Comes back only with the message of a failure.
 std::string run_web();
 
 }  // namespace lib

@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 
+#include "core/wipe.h"
 #include "net/proxy.h"
 #include "net/root_certificates.h"
 
@@ -151,7 +154,15 @@ std::once_flag init_once;
 }  // namespace
 
 void global_init() {
-  std::call_once(init_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  // The library's own buffers (received bodies among them) are wiped when
+  // it frees them, like every block of the program's C++ heap.
+  std::call_once(init_once, [] {
+    curl_global_init_mem(
+        CURL_GLOBAL_DEFAULT, [](std::size_t size) { return std::malloc(size); }, core::wipe_free,
+        [](void* p, std::size_t size) { return core::wipe_realloc(p, size); },
+        [](const char* text) { return ::strdup(text); },
+        [](std::size_t count, std::size_t size) { return std::calloc(count, size); });
+  });
 }
 
 const std::string* Response::header(std::string_view name) const {

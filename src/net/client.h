@@ -32,7 +32,8 @@
 
 namespace net {
 
-// Initialises the transport library once for the process. Call it from main
+// Initialises the transport library once for the process, with allocators
+// that zero what the library frees. Call it from main
 // before any other thread starts; every client calls it too, so forgetting
 // it is harmless in a single-threaded start.
 void global_init();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/table.h"
@@ -70,8 +72,17 @@ TEST(Server, RequestChecksAndRoutes) {
       {"host missing, runtime", "POST", "/api/runtime", "", "", 403, "Forbidden"},
       {"host missing, command", "POST", "/api/invoke", bearer, lock_body, 403, "Forbidden"},
       {"host name in lower case", "GET", "/api/runtime", "host: localhost:5011\r\n", "", 200, runtime_reply},
-      {"first host counts", "GET", "/api/runtime", host + "Host: evil.example\r\n", "", 200, runtime_reply},
-      {"first host counts, refused", "GET", "/api/runtime", "Host: evil.example\r\n" + host, "", 403, "Forbidden"},
+      // A repeated Host or Origin, whatever the values, before every other check.
+      {"host twice, first right", "GET", "/api/runtime", host + "Host: evil.example\r\n", "", 400, "Bad Request"},
+      {"host twice, second right", "GET", "/api/runtime", "Host: evil.example\r\n" + host, "", 400, "Bad Request"},
+      {"host twice, same value", "GET", "/", host + host, "", 400, "Bad Request"},
+      {"host twice, other case", "POST", "/api/invoke", host + bearer + "host: localhost:5011\r\n", lock_body, 400,
+       "Bad Request"},
+      {"origin twice", "POST", "/api/invoke",
+       host + bearer + "Origin: http://localhost:5011\r\nOrigin: http://localhost:5011\r\n", lock_body, 400,
+       "Bad Request"},
+      {"origin twice, no host", "GET", "/", "Origin: http://localhost:5011\r\nORIGIN: http://evil.example\r\n", "",
+       400, "Bad Request"},
       // Origin check.
       {"origin equal", "GET", "/api/runtime", host + "Origin: http://localhost:5011\r\n", "", 200, runtime_reply},
       {"origin with slash", "GET", "/api/runtime", host + "Origin: http://localhost:5011/\r\n", "", 403, "Forbidden"},
@@ -230,6 +241,9 @@ std::string padded_command(std::size_t size) {
   return prefix + std::string(size - prefix.size() - suffix.size(), 'x') + suffix;
 }
 
+// Parsing 128 MiB takes a while in a sanitizer build on a busy machine.
+constexpr int body_answer_ms = 120000;
+
 // Sends `body` as a command request, with a declared length or chunked,
 // without copying it into one request text.
 RawResponse post_command(const std::string& body, bool chunked) {
@@ -238,7 +252,7 @@ RawResponse post_command(const std::string& body, bool chunked) {
   if (!chunked) {
     c.send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
     c.send(body);
-    return c.read_response();
+    return c.read_response(body_answer_ms);
   }
   c.send(head + "Transfer-Encoding: chunked\r\n\r\n");
   const std::size_t piece = 1 << 20;
@@ -251,7 +265,7 @@ RawResponse post_command(const std::string& body, bool chunked) {
     c.send("\r\n");
   }
   c.send("0\r\n\r\n");
-  return c.read_response();
+  return c.read_response(body_answer_ms);
 }
 
 TEST(Server, BodyLimit) {
@@ -324,6 +338,50 @@ TEST(Server, FaultInsideACommand) {
   RawResponse next = http_test::exchange(started->port, request("POST", "/api/invoke", host + bearer, "fine"));
   EXPECT_EQ(next.status, 200);
   EXPECT_EQ(next.body, "true");
+}
+
+// While the one serving thread runs a long command, requests that arrive on
+// other connections wait in the queue: the connection time-out must neither
+// drop them nor the long command's own connection, yet still end a stalled
+// request head once the thread is free again.
+TEST(Server, TimeOutSparesRequestsQueuedBehindALongCommand) {
+  using namespace std::chrono_literals;
+  auto started = http::start(
+      "127.0.0.1:0", token, origin,
+      [](std::string_view body) -> json::Value {
+        if (body == "slow") std::this_thread::sleep_for(3s);
+        return json::Value(true);
+      },
+      http::Limits{1s});
+  ASSERT_TRUE(started.ok());
+  const std::uint16_t port = started->port;
+  auto command = [](std::string_view body) {
+    return "POST /api/invoke HTTP/1.1\r\n" + host + bearer + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + std::string(body);
+  };
+  const std::string runtime = "GET /api/runtime HTTP/1.1\r\n" + host + "\r\n";
+
+  // A keep-alive connection that has been answered once and is idle.
+  Connection kept(port);
+  kept.send(runtime);
+  ASSERT_EQ(kept.read_response().body, runtime_reply);
+  Connection stalled(port);
+  stalled.send("GET / HTTP/1.1\r\nHo");
+  Connection slow(port);
+  slow.send(command("slow"));
+  std::this_thread::sleep_for(500ms);
+
+  // Sent while the command runs.
+  kept.send(runtime);
+  Connection fresh(port);
+  fresh.send(command("quick"));
+
+  EXPECT_EQ(slow.read_response().body, "true");
+  EXPECT_EQ(kept.read_response().body, runtime_reply);
+  EXPECT_EQ(fresh.read_response().body, "true");
+  // The stalled head is closed without an answer.
+  EXPECT_TRUE(stalled.readable(3000));
+  EXPECT_EQ(stalled.read_response(1000).status, 0);
 }
 
 }  // namespace

@@ -23,88 +23,14 @@
 #include <vector>
 
 #include "http/raw_client.h"
+#include "lib/program_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  std::string out;
-  std::string err;
-  // Exit status; nothing when the program was still running after its
-  // start line (it is then killed).
-  std::optional<int> status;
-};
-
-std::string program() {
-  const char* dir = std::getenv("CORVANTA_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/corvanta";
-}
-
-std::string drain(int fd) {
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  return out;
-}
-
-// Starts the program in `cwd` with exactly `env`; waits for its first line
-// on standard output or its end. `while_running` is called while a started
-// program still runs.
-ProgramRun run(const std::vector<std::string>& env, const fs::path& cwd,
-        const std::function<void()>& while_running = {}) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::string path = program();
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  std::string ignored = "--ignored-argument";
-  char* argv[] = {path.data(), ignored.data(), nullptr};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execve(path.c_str(), argv, envp.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-
-  ProgramRun r;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool ended = false;
-  while (r.out.find('\n') == std::string::npos) {
-    int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-    pollfd p{out_pipe[0], POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
-    char buf[4096];
-    ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
-    if (n <= 0) {
-      ended = true;
-      break;
-    }
-    r.out.append(buf, static_cast<std::size_t>(n));
-  }
-  int status = 0;
-  if (!ended && ::waitpid(pid, &status, WNOHANG) == 0) {
-    // Still serving after its start line.
-    if (while_running) while_running();
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  } else {
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  }
-  r.out += drain(out_pipe[0]);
-  r.err = drain(err_pipe[0]);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  return r;
-}
+using program_test::ProgramRun;
+using program_test::run;
 
 class Program : public ::testing::Test {
  protected:
@@ -240,22 +166,13 @@ TEST_F(Program, Failures) {
 
 // The running program serves on its listen address.
 TEST_F(Program, Serves) {
-  // A free port: bound by the kernel, then let go for the program.
-  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::uint16_t port = ntohs(addr.sin_port);
-  ::close(probe);
+  std::uint16_t port = program_test::free_port();
 
   http_test::RawResponse runtime, page, command;
   const std::string host = "Host: localhost:5011\r\n";
   ProgramRun r = run({"HOME=" + (root_ / "home").string(), "CORVANTA_BIND=127.0.0.1:" + std::to_string(port),
                "CORVANTA_ACCESS_TOKEN=" + token40},
-              root_ / "work", [&] {
+              root_ / "work", [&](pid_t) {
                 runtime = http_test::exchange(port, "GET /api/runtime HTTP/1.1\r\n" + host + "\r\n");
                 page = http_test::exchange(port, "GET / HTTP/1.1\r\n" + host + "\r\n");
                 std::string body = R"({"command":"quick_capture_status"})";
