@@ -7,7 +7,8 @@
 #
 #   bash bench/vault_table.sh [BUILD-DIR] [REPETITIONS]
 #
-# The build directory (default build/bench) is configured as a Release build
+# The benchmark runs with the program's own heap (freed memory zeroed and
+# kept). The build directory (default build/bench) is configured as a Release build
 # with the benchmarks and built when its benchmarks are missing. Figures
 # measured on a busy machine vary: compare runs made one after another.
 set -euo pipefail
@@ -15,14 +16,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench}"
 reps="${2:-5}"
 
-if [ ! -x "$build/bench/bench_vault_api" ] || [ ! -x "$build/bench/bench_sync" ]; then
+if [ ! -x "$build/bench/bench_vault_api_wiped" ] || [ ! -x "$build/bench/bench_sync" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTA_BENCH=ON -DCORVANTA_TESTS=OFF >/dev/null
-  cmake --build "$build" --target bench_vault_api bench_sync -j 4 >/dev/null
+  cmake --build "$build" --target bench_vault_api_wiped bench_sync -j 4 >/dev/null
 fi
 
 out="$(mktemp -d /tmp/corvanta-table-XXXXXX)"
 trap 'rm -rf "$out"' EXIT
-"$build/bench/bench_vault_api" --benchmark_repetitions="$reps" \
+"$build/bench/bench_vault_api_wiped" --benchmark_repetitions="$reps" \
   --benchmark_out="$out/vault.json" --benchmark_out_format=json >"$out/vault.txt"
 "$build/bench/bench_sync" --benchmark_filter='BM_Merge/(5000|20000)$' --benchmark_repetitions="$reps" \
   --benchmark_out="$out/sync.json" --benchmark_out_format=json >"$out/sync.txt"

@@ -7,3 +7,12 @@ if(TARGET bench_vault)
   add_executable(bench_vault_wiped ${vault_sources})
   target_link_libraries(bench_vault_wiped PRIVATE ${vault_libraries} corvanta_wiping_heap)
 endif()
+
+# The command-API vault benchmark with the wiping heap: the program's own
+# heap, as the vault table reports it.
+if(TARGET bench_vault_api)
+  get_target_property(api_sources bench_vault_api SOURCES)
+  get_target_property(api_libraries bench_vault_api LINK_LIBRARIES)
+  add_executable(bench_vault_api_wiped ${api_sources})
+  target_link_libraries(bench_vault_api_wiped PRIVATE ${api_libraries} corvanta_wiping_heap)
+endif()
