@@ -4,6 +4,7 @@
 import { useMemo, useState } from 'react';
 import { useShell } from '../app/use-shell';
 import type { Capture, ProposalRecord } from '../pipeline/types';
+import { organiseCapture } from '../views/capture-actions';
 import { confirmReview, saveForLater } from './actions';
 import { proposalDiff, type DiffItem } from './diff';
 import { DiffView } from './DiffView';
@@ -81,7 +82,7 @@ export function ReviewPanel({ record, capture }: { record: ProposalRecord; captu
       {stale && (
         <div className="review-stale" role="alert">
           <span>{OUT_OF_DATE}</span>
-          <button type="button" disabled={busy || !capture} onClick={() => capture && void shell.organiseCapture(capture)}>
+          <button type="button" disabled={busy || !capture} onClick={() => capture && void organiseCapture(shell, capture)}>
             重新理解
           </button>
         </div>
