@@ -2,7 +2,7 @@
 // with a relation filter, step-by-step expansion, pan and zoom.
 
 import { useMemo, useRef, useState, type PointerEvent } from 'react';
-import { LongSelect, type Choice } from '../app/LongSelect';
+import { ChoiceSelect, type Choice } from '../app/ChoiceSelect';
 import { perSnapshot, visibleEntities, visibleEntityById } from '../app/per-snapshot';
 import { usePageStore, useShell } from '../app/use-shell';
 import type { Snapshot } from '../app/types';
@@ -213,7 +213,8 @@ export function GraphPage() {
         <h1>关系图</h1>
         <label>
           <span>从这里开始</span>
-          <LongSelect
+          <ChoiceSelect
+            lateFill
             value={root ? root.id : ''}
             choices={rootChoices(snapshot)}
             onChange={(graphRoot) => shell.set({ graphRoot })}
