@@ -56,10 +56,9 @@ export function pageStore<T extends object, O extends StoreOwner = StoreOwner>(
 ): (owner: O) => Store<T> {
   const stores = new WeakMap<O, Store<T>>();
   return (owner) => {
-    let store = stores.get(owner);
-    if (store) return store;
+    const known = stores.get(owner);
+    if (known) return known;
     const made = new Store(initial());
-    store = made;
     stores.set(owner, made);
     owner.onReset(() => made.set({ ...initial(), ...(options.keepOnReset?.(made.get()) ?? {}) }));
     const follow = options.follow;
