@@ -19,6 +19,8 @@ echo "== all tests, optimised build"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 if [ -f web/package.json ]; then
+  echo "== front-end lint and import circles"
+  (cd web && npm run lint --silent)
   echo "== front-end unit tests"
   (cd web && npm test --silent)
   echo "== browser tests against the real server"

@@ -22,6 +22,10 @@
 //       [--profile=DIR]             a CPU profile of each interaction at the
 //                                    largest size, written as DIR/NAME.cpuprofile
 //       [--sizes=50,5000]
+//       [--baseline-assets=DIR]     the same run with the page's script and
+//                                    style sheet from DIR first (for example
+//                                    web/dist built before a change), printed
+//                                    side by side as before/after
 //       [--assets=DIR]              the page's script and style sheet from DIR
 //                                    instead of the program (for example an
 //                                    unminified build, to read a profile)
@@ -42,6 +46,7 @@ const ROUNDS = Number(args.find((a) => /^\d+$/.test(a)) ?? 5);
 const BASELINE = option('baseline');
 const PROFILE_DIR = option('profile');
 const ASSETS = option('assets');
+const BASELINE_ASSETS = option('baseline-assets');
 const SIZES = (option('sizes') ?? '50,5000').split(',').map(Number);
 const PASSWORD = 'bench password 5000';
 const CATEGORIES = ['Account', 'Email', 'Phone / SIM', 'Payment Card', 'Subscription', 'Service', 'Domain', 'Server', 'Bank Account', 'Generic'];
@@ -164,7 +169,7 @@ const graphShows = `document.querySelector('.graph-canvas .graph-node.root') !==
 const graphRootIs = (name) =>
   `document.querySelector('.graph-node.root .node-name')?.textContent === ${JSON.stringify(name)} && document.querySelector('.picked-name')?.textContent === ${JSON.stringify(name)}`;
 
-async function measureSize(browser, size, profileDir) {
+async function measureSize(browser, size, profileDir, assets) {
   const server = await startServer([]);
   try {
     await server.invoke('initialize_vault', { password: PASSWORD });
@@ -192,8 +197,8 @@ async function measureSize(browser, size, profileDir) {
         return response;
       };
     });
-    if (ASSETS) {
-      await context.route('**/assets/*', (route) => route.fulfill({ path: join(ASSETS, 'assets', new URL(route.request().url()).pathname.split('/').pop()) }));
+    if (assets) {
+      await context.route('**/assets/*', (route) => route.fulfill({ path: join(assets, 'assets', new URL(route.request().url()).pathname.split('/').pop()) }));
     }
     const page = await context.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
@@ -282,7 +287,7 @@ const median = (list) => {
 };
 const ms = (value) => `${value.toFixed(0).padStart(6)} ms`;
 
-async function measureBinary(binary, label) {
+async function measureBinary(binary, label, assets = ASSETS) {
   process.env.CORVANTA_E2E_SERVER = binary;
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox'] });
   try {
@@ -290,7 +295,7 @@ async function measureBinary(binary, label) {
     for (const size of SIZES) {
       const profileDir = PROFILE_DIR && size === Math.max(...SIZES) ? join(PROFILE_DIR, label) : null;
       if (profileDir) mkdirSync(profileDir, { recursive: true });
-      results.push(await measureSize(browser, size, profileDir));
+      results.push(await measureSize(browser, size, profileDir, assets));
     }
     return { label, version: browser.version(), results };
   } finally {
@@ -327,8 +332,10 @@ function report({ label, version, results }) {
 
 const BINARY = process.env.CORVANTA_E2E_SERVER;
 const runs = [];
+const compared = BASELINE !== undefined || BASELINE_ASSETS !== undefined;
 if (BASELINE) runs.push(await measureBinary(BASELINE, 'before'));
-runs.push(await measureBinary(BINARY, BASELINE ? 'after' : 'this build'));
+else if (BASELINE_ASSETS) runs.push(await measureBinary(BINARY, 'before', BASELINE_ASSETS));
+runs.push(await measureBinary(BINARY, compared ? 'after' : 'this build'));
 const medians = runs.map(report);
 if (medians.length === 2) {
   console.log(`\n== before / after at ${SIZES.at(-1)} records`);

@@ -8,6 +8,7 @@ import { GraphPage } from '../graph/GraphPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { HomePage } from '../views/HomePage';
 import { MemoryPage } from '../views/MemoryPage';
+import { openQuickCapture } from '../views/capture-actions';
 import { buildSearchIndex } from '../views/search';
 import type { HostMode } from './api';
 import { InboxPage } from '../inbox/InboxPage';
@@ -61,7 +62,7 @@ export function App({ host }: { host: HostMode }) {
       if (!action) return;
       event.preventDefault();
       if (action.kind === 'lock') void shell.lock();
-      else shell.openQuickCapture(action.mode);
+      else openQuickCapture(shell, action.mode);
     };
     window.addEventListener('keydown', onKey);
     return () => {

@@ -5,7 +5,8 @@ import { useRef, useState } from 'react';
 import { Mark } from './icons';
 import { ErrorLine } from './Notices';
 import { usePasswordPrompt } from './PasswordPrompt';
-import { useShell } from './use-shell';
+import { usePageStore, useShell } from './use-shell';
+import { submitVaultForm, vaultFormStore } from './vault-form';
 
 export const RESTORE_QUESTION = '恢复将替换当前记忆库。输入备份主密码以继续。';
 
@@ -42,12 +43,13 @@ function AccessForm() {
 
 function PasswordForm({ creating }: { creating: boolean }) {
   const [state, shell] = useShell();
+  const [typed, form] = usePageStore(vaultFormStore);
   return (
     <form
       className="vault-form"
       onSubmit={(event) => {
         event.preventDefault();
-        void shell.createOrUnlock();
+        void submitVaultForm(shell);
       }}
     >
       <label>
@@ -57,8 +59,8 @@ function PasswordForm({ creating }: { creating: boolean }) {
           required
           minLength={creating ? 12 : undefined}
           autoComplete={creating ? 'new-password' : 'current-password'}
-          value={state.password}
-          onChange={(e) => shell.set({ password: e.target.value })}
+          value={typed.password}
+          onChange={(e) => form.set({ password: e.target.value })}
         />
       </label>
       {creating && (
@@ -68,8 +70,8 @@ function PasswordForm({ creating }: { creating: boolean }) {
             type="password"
             required
             autoComplete="new-password"
-            value={state.passwordRepeat}
-            onChange={(e) => shell.set({ passwordRepeat: e.target.value })}
+            value={typed.passwordRepeat}
+            onChange={(e) => form.set({ passwordRepeat: e.target.value })}
           />
         </label>
       )}

@@ -1,10 +1,16 @@
-// What the shell needs of the capture pipeline: turning a capture into a
+// What the screens need of the capture pipeline: turning a capture into a
 // staged-ready proposal, a question into a search, and the model check. The
-// binding to the pipeline modules lives in pipeline-binding.ts.
+// shell carries it in its dependencies; the binding to the pipeline modules
+// is `capturePipeline` in pipeline/index.ts, which main.tsx hands over.
 
 import type { CommandCall } from './api';
 import type { AiConfig, Snapshot } from './types';
-import type { Interpretation } from './state';
+
+/** A question turned into a search: the words to look for and a region code ('' for none). */
+export interface Interpretation {
+  search: string;
+  region: string;
+}
 
 export interface CapturePipeline {
   /** A checked proposal for the capture text, or a thrown failure with one message. */

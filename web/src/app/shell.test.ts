@@ -1,49 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ACCESS_KEY, CommandError, type TokenStore } from './api';
-import type { CapturePipeline } from './pipeline-port';
-import { Shell, type ShellDeps } from './shell';
-import { capture, entity, record, snapshot } from './test-fixtures';
+import { graphStore } from '../graph/graph-store';
+import { settingsStore } from '../settings/settings-store';
+import { memoryStore } from '../views/memory-store';
+import { ACCESS_KEY, CommandError } from './api';
+import type { Shell } from './shell';
+import { harness, type Handler } from './test-shell';
+import { entity, record, snapshot } from './test-fixtures';
 import type { Snapshot } from './types';
-
-type Handler = (args: Record<string, unknown>) => unknown;
-
-/** A shell wired to a scripted command table that records every call. */
-function harness(handlers: Record<string, Handler>, options: { token?: string; visible?: boolean } = {}) {
-  const items = new Map<string, string>();
-  if (options.token !== undefined) items.set(ACCESS_KEY, options.token);
-  const store: TokenStore = {
-    getItem: (key) => items.get(key) ?? null,
-    setItem: (key, value) => void items.set(key, value),
-    removeItem: (key) => void items.delete(key),
-  };
-  const calls: { command: string; args: Record<string, unknown> }[] = [];
-  const call = async <T,>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
-    calls.push({ command, args });
-    const handler = handlers[command];
-    if (!handler) throw new CommandError('当前入口不支持此操作');
-    const result = await handler(args);
-    return result as T;
-  };
-  const pipeline: CapturePipeline = {
-    parseCapture: vi.fn(async () => ({ proposal: true })),
-    reconcile: vi.fn((proposal) => proposal),
-    parseQuery: vi.fn(async () => ({ search: '', region: 'JP' })),
-    healthCheck: vi.fn(async () => true),
-  };
-  const deps: ShellDeps = {
-    call: call as ShellDeps['call'],
-    store,
-    pipeline,
-    setTimeout: (fn, ms) => setTimeout(fn, ms),
-    clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-    visible: () => options.visible ?? true,
-    readClipboard: async () => '',
-    focus: () => {},
-    now: () => new Date('2026-03-01T08:00:00.000Z'),
-  };
-  const shell = new Shell(deps);
-  return { shell, calls, items, names: () => calls.map((c) => c.command), pipeline };
-}
+import { submitVaultForm, vaultFormStore } from './vault-form';
 
 const SYNC_OFF = { configured: false, kind: 'webdav', url: '', username: '', automatic: false, lastSync: null, conflicts: [] };
 const VOICE = { model: '', prerequisite: null, ready: false, supported: false };
@@ -119,10 +83,12 @@ describe('create and unlock', () => {
     ['a repeat that differs', 'abcdefghijkl', 'abcdefghijkX', '两次密码不一致'],
   ])('%s fails before any command', async (_name, password, repeat, message) => {
     const { shell, calls } = harness({}, { token: 't' });
-    shell.set({ app: 'create', password, passwordRepeat: repeat });
-    await shell.createOrUnlock();
+    shell.set({ app: 'create' });
+    vaultFormStore(shell).set({ password, passwordRepeat: repeat });
+    await submitVaultForm(shell);
     expect(calls).toEqual([]);
-    expect(shell.get()).toMatchObject({ app: 'create', error: message, busy: false, password, passwordRepeat: repeat });
+    expect(shell.get()).toMatchObject({ app: 'create', error: message, busy: false });
+    expect(vaultFormStore(shell).get()).toEqual({ password, passwordRepeat: repeat });
   });
 
   it('a wrong password keeps the state and the typed password', async () => {
@@ -132,9 +98,11 @@ describe('create and unlock', () => {
       },
       vault_status: () => ({ exists: true, unlocked: false }),
     }, { token: 't' });
-    shell.set({ app: 'unlock', password: 'wrong-password' });
-    await shell.createOrUnlock();
-    expect(shell.get()).toMatchObject({ app: 'unlock', error: '主密码错误', password: 'wrong-password', busy: false });
+    shell.set({ app: 'unlock' });
+    vaultFormStore(shell).set({ password: 'wrong-password' });
+    await submitVaultForm(shell);
+    expect(shell.get()).toMatchObject({ app: 'unlock', error: '主密码错误', busy: false });
+    expect(vaultFormStore(shell).get().password).toBe('wrong-password');
     expect(names()).toEqual(['unlock_vault', 'vault_status']);
   });
 
@@ -145,19 +113,23 @@ describe('create and unlock', () => {
         throw new CommandError('服务器密钥缺失');
       },
     }), { token: 't' });
-    shell.set({ app: 'create', password: 'long enough pw', passwordRepeat: 'long enough pw' });
-    await shell.createOrUnlock();
-    expect(shell.get()).toMatchObject({ app: 'ready', error: '服务器密钥缺失', password: '', passwordRepeat: '' });
+    shell.set({ app: 'create' });
+    vaultFormStore(shell).set({ password: 'long enough pw', passwordRepeat: 'long enough pw' });
+    await submitVaultForm(shell);
+    expect(shell.get()).toMatchObject({ app: 'ready', error: '服务器密钥缺失' });
+    expect(vaultFormStore(shell).get()).toEqual({ password: '', passwordRepeat: '' });
     expect(shell.get().snapshot.revision).toBe(2);
   });
 
   it('unlocks, empties the password fields and loads everything', async () => {
     const snap = snapshot({ revision: 9 });
     const { shell, names } = harness(unlockedServer(() => snap, { unlock_vault: () => null }), { token: 't' });
-    shell.set({ app: 'unlock', password: 'correct horse battery' });
-    await shell.createOrUnlock();
+    shell.set({ app: 'unlock' });
+    vaultFormStore(shell).set({ password: 'correct horse battery' });
+    await submitVaultForm(shell);
     expect(names()).toEqual(['unlock_vault', 'load_snapshot', 'voice_status', 'load_snapshot', 'sync_status']);
-    expect(shell.get()).toMatchObject({ app: 'ready', password: '', busy: false });
+    expect(shell.get()).toMatchObject({ app: 'ready', busy: false });
+    expect(vaultFormStore(shell).get().password).toBe('');
   });
 });
 
@@ -215,14 +187,16 @@ describe('toasts', () => {
 describe('lock and reset', () => {
   it('forgets the vault but keeps the page and the group filter', async () => {
     const { shell } = harness({ lock_vault: () => null });
+    const memory = memoryStore(shell);
+    memory.set({ groupFilter: '资金', question: 'q', interpretation: { search: '', region: 'JP' } });
+    settingsStore(shell).set({ modelCheck: '模型可用', importPreview: { text: '{}', summary: 's' } });
+    graphStore(shell).set({ graphFilter: '付款' });
     shell.set({
       app: 'ready',
       page: 'Memory',
-      groupFilter: '资金',
       snapshot: snapshot({ revision: 5, entities: [entity('e')] }),
       draft: 'typed',
       draftType: 'clipboard',
-      question: 'q',
       detailId: 'e',
       error: 'x',
       busy: true,
@@ -235,10 +209,8 @@ describe('lock and reset', () => {
     expect(shell.get()).toMatchObject({
       app: 'unlock',
       page: 'Memory',
-      groupFilter: '资金',
       draft: '',
       draftType: 'text',
-      question: '',
       detailId: '',
       error: '',
       busy: false,
@@ -249,6 +221,53 @@ describe('lock and reset', () => {
       generation: before + 1,
     });
     expect(shell.get().snapshot).toEqual({ revision: 0, entities: [], relations: [], events: [] });
+    // The pages' own fields: the filters stay, the rest is forgotten.
+    expect(memory.get()).toEqual({ groupFilter: '资金', question: '', interpretation: null });
+    expect(settingsStore(shell).get()).toEqual({ modelCheck: '', importPreview: null });
+    expect(graphStore(shell).get()).toEqual({ graphFilter: '付款' });
+  });
+});
+
+describe('the busy guard of user actions', () => {
+  it('does not start a second action while one runs, and clears busy and the error line around one', async () => {
+    const { shell } = harness({});
+    shell.set({ app: 'ready', error: 'old message' });
+    let finish: () => void = () => {};
+    const action = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+    const first = shell.run(action);
+    expect(shell.get()).toMatchObject({ busy: true, error: '' });
+    await shell.run(action);
+    expect(action).toHaveBeenCalledTimes(1);
+    finish();
+    await first;
+    expect(shell.get().busy).toBe(false);
+  });
+
+  it.each([
+    ['the error line', undefined, '服务器拒绝'],
+    ['the given place', 'panel', ''],
+  ])('puts a failure in %s', async (_name, where, errorLine) => {
+    const { shell } = harness({});
+    let panel = '';
+    await shell.run(
+      () => Promise.reject(new CommandError('服务器拒绝')),
+      where === 'panel' ? { fail: (message) => void (panel = message) } : {},
+    );
+    expect(shell.get()).toMatchObject({ busy: false, error: errorLine });
+    expect(panel).toBe(where === 'panel' ? '服务器拒绝' : '');
+  });
+
+  it('drops a failure that arrives after a reset', async () => {
+    const { shell } = harness({});
+    shell.set({ app: 'ready' });
+    let fail: (error: Error) => void = () => {};
+    const running = shell.run(() => new Promise<void>((_resolve, reject) => (fail = reject)));
+    shell.reset();
+    shell.set({ busy: true });
+    fail(new CommandError('Vault 已锁定'));
+    await running;
+    // The later action's busy flag is not cleared by the dropped one.
+    expect(shell.get()).toMatchObject({ error: '', busy: true });
   });
 });
 
@@ -350,98 +369,5 @@ describe('undo', () => {
     } finally {
       vi.useRealTimers();
     }
-  });
-});
-
-describe('quick capture', () => {
-  it('asks to unlock first outside the ready state', () => {
-    const { shell } = harness({});
-    shell.set({ app: 'unlock' });
-    shell.openQuickCapture('text');
-    expect(shell.get()).toMatchObject({ quickOpen: false, error: '先解锁记忆库，再使用快捷键记录。' });
-  });
-
-  it('waits while another record is processed', () => {
-    const { shell } = harness({});
-    shell.set({ app: 'ready', busy: true });
-    shell.openQuickCapture('text');
-    expect(shell.get()).toMatchObject({ quickOpen: false, toast: '正在处理当前记录，请稍等。' });
-    shell.clearToast();
-  });
-});
-
-describe('storing and organising a capture', () => {
-  it('stores the draft untrimmed and shows the Inbox with a toast', async () => {
-    vi.useFakeTimers();
-    try {
-      const stored = snapshot({ revision: 2, captures: [capture('old', '2026-01-01T00:00:00Z'), capture('new', '2026-01-02T00:00:00Z')] });
-      const { shell, calls } = harness({ begin_text_capture: () => stored });
-      shell.set({ app: 'ready', draft: '  Saily 号码  ', draftType: 'clipboard', snapshot: snapshot({ captures: [capture('old', '2026-01-01T00:00:00Z')] }) });
-      await shell.storeCapture(false);
-      expect(calls[0]).toEqual({ command: 'begin_text_capture', args: { text: '  Saily 号码  ', inputType: 'clipboard' } });
-      expect(shell.get()).toMatchObject({ page: 'Inbox', draft: '', draftType: 'text', toast: '已存入待确认', busy: false });
-    } finally {
-      vi.useRealTimers();
-    }
-  });
-
-  it('a blank draft is not stored', async () => {
-    const { shell, calls } = harness({});
-    shell.set({ app: 'ready', draft: ' \n\t ' });
-    await shell.storeCapture(true);
-    expect(calls).toEqual([]);
-  });
-
-  it('fails with its own message when no new capture came back', async () => {
-    const { shell } = harness({ begin_text_capture: () => snapshot() });
-    shell.set({ app: 'ready', draft: 'text' });
-    await shell.storeCapture(false);
-    expect(shell.get().error).toBe('原文保存失败');
-  });
-
-  it('organises the new capture and puts the staged record under review', async () => {
-    const created = capture('c1', '2026-01-02T00:00:00Z', { rawText: '记一下' });
-    const staged = snapshot({ revision: 3, captures: [created], proposals: [record('old', 'c1', { status: 'DISMISSED' }), record('p1', 'c1')] });
-    const { shell, calls, pipeline } = harness({
-      begin_text_capture: () => snapshot({ revision: 2, captures: [created] }),
-      load_snapshot: () => snapshot({ revision: 2, captures: [created] }),
-      stage_proposal: () => staged,
-    });
-    shell.set({ app: 'ready', draft: '记一下', savedAi: { kind: 'ollama', baseUrl: 'http://localhost:11434', model: 'qwen', apiKey: '', responseFormat: 'json_object' } });
-    await shell.storeCapture(true);
-    expect(pipeline.parseCapture).toHaveBeenCalledWith(
-      expect.objectContaining({ model: 'qwen' }),
-      expect.any(Function),
-      '记一下',
-      { snapshot: expect.objectContaining({ revision: 2 }), now: '2026-03-01T08:00:00.000Z' },
-    );
-    expect(calls.at(-1)).toEqual({ command: 'stage_proposal', args: { captureId: 'c1', content: { proposal: true }, provider: 'qwen' } });
-    expect(shell.get()).toMatchObject({ page: 'Inbox', reviewId: 'p1', busy: false, organisingId: '' });
-  });
-
-  it('a model failure keeps the capture and says so', async () => {
-    const created = capture('c1', '2026-01-02T00:00:00Z');
-    const { shell, pipeline, names } = harness({ load_snapshot: () => snapshot({ captures: [created] }) });
-    vi.mocked(pipeline.parseCapture).mockRejectedValueOnce(new Error('模型请求超时'));
-    shell.set({ app: 'ready', page: 'Home' });
-    await shell.organiseCapture(created);
-    expect(shell.get()).toMatchObject({ error: '模型请求超时 原文已保留在待确认区。', page: 'Inbox', busy: false });
-    expect(names()).not.toContain('stage_proposal');
-  });
-});
-
-describe('question search', () => {
-  it('keeps the interpretation only for the question still typed', async () => {
-    const { shell, pipeline } = harness({});
-    let answer: (value: { search: string; region: string }) => void = () => {};
-    vi.mocked(pipeline.parseQuery).mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
-    shell.set({ app: 'ready', question: '  我有哪些日本的东西？ ' });
-    const running = shell.questionSearch();
-    expect(pipeline.parseQuery).toHaveBeenCalledWith(expect.anything(), expect.any(Function), '我有哪些日本的东西？');
-    shell.set({ question: '别的' });
-    answer({ search: '', region: 'JP' });
-    await running;
-    expect(shell.get().interpretation).toBeNull();
-    expect(shell.get().busy).toBe(false);
   });
 });

@@ -2,7 +2,11 @@
 // actions, navigation, toasts and the error line, the undo, and the
 // background re-check. Screens read the state through useShell() and call
 // these methods; every asynchronous action notes the generation at its start
-// and drops its result once a reset has moved it on.
+// and drops its result once a reset has moved it on. Data-changing actions of
+// every screen go through run(), which holds the busy flag for them.
+//
+// The shell imports no screen: the screens' own actions and fields live with
+// them and take the shell as an argument.
 
 import { hasToken, messageOf, storeToken, type CommandCall, type TokenStore } from './api';
 import type { CapturePipeline } from './pipeline-port';
@@ -15,8 +19,8 @@ import {
   type PageName,
   type PageState,
 } from './state';
-import { isSecret, type AiConfig, type Capture, type Entity, type Snapshot, type SyncStatus, type VaultStatus, type VoiceStatus } from './types';
-import * as captureActions from '../views/capture-actions';
+import { Store, type Patch } from './store';
+import { isSecret, type AiConfig, type Entity, type Snapshot, type SyncStatus, type VaultStatus, type VoiceStatus } from './types';
 
 export const TOAST_MS = 5000;
 export const RECHECK_MS = 30000;
@@ -26,12 +30,8 @@ export const MAX_FILE_BYTES = 134217728;
 export const SHORT_PASSWORD = '主密码至少 12 个字符';
 export const PASSWORD_MISMATCH = '两次密码不一致';
 export const FILE_TOO_LARGE = '文件超过 128 MiB';
-export const LOCKED_SHORTCUT = '先解锁记忆库，再使用快捷键记录。';
-export const BUSY_SHORTCUT = '正在处理当前记录，请稍等。';
 export const REMOTE_DIFFERENT = 'REMOTE_VAULT_DIFFERENT';
 export const REMOTE_DIFFERENT_BACKGROUND = '远端是另一份记忆库，请在同步设置中导入';
-
-export type QuickMode = 'text' | 'clipboard' | 'voice';
 
 export interface ShellDeps {
   call: CommandCall;
@@ -47,11 +47,21 @@ export interface ShellDeps {
   now: () => Date;
 }
 
-type Patch = Partial<PageState> | ((state: PageState) => Partial<PageState>);
+export interface RunOptions {
+  /** The caller already holds the busy flag (an organise right after a store): neither test nor set it. */
+  joined?: boolean;
+  /**
+   * Where a failure's message goes, while the generation is unchanged; the
+   * error line when not given.
+   */
+  fail?: (message: string, current: () => boolean) => void | Promise<void>;
+  /** Set together with clearing the busy flag at the end. */
+  done?: Partial<PageState>;
+}
 
 export class Shell {
-  private state: PageState = initialState();
-  private readonly listeners = new Set<() => void>();
+  private readonly store = new Store<PageState>(initialState());
+  private readonly resetListeners: (() => void)[] = [];
   private toastTimer: unknown = null;
   private recheckRunning = false;
 
@@ -59,17 +69,21 @@ export class Shell {
 
   // --- state ---------------------------------------------------------------
 
-  get = (): PageState => this.state;
+  get = (): PageState => this.store.get();
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) => this.store.subscribe(listener);
 
-  set(patch: Patch): void {
-    const change = typeof patch === 'function' ? patch(this.state) : patch;
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+  set(patch: Patch<PageState>): void {
+    this.store.set(patch);
+  }
+
+  private get state(): PageState {
+    return this.store.get();
+  }
+
+  /** Runs `listener` on every reset, after the shell's own fields are reset. */
+  onReset(listener: () => void): void {
+    this.resetListeners.push(listener);
   }
 
   get call(): CommandCall {
@@ -79,6 +93,31 @@ export class Shell {
   /** Whether an action that began at `generation` may still apply its result. */
   current(generation: number): boolean {
     return this.state.generation === generation;
+  }
+
+  /**
+   * A user action that changes data or calls the model: ignored while busy;
+   * otherwise sets busy, clears the error line and runs `action`, whose
+   * `current()` tells whether a reset has happened since. A failure goes to
+   * `fail` or the error line, and busy is cleared at the end, both only while
+   * the generation is unchanged (after a reset the reset has cleared them).
+   */
+  async run(action: (current: () => boolean) => Promise<void>, options: RunOptions = {}): Promise<void> {
+    if (!options.joined && this.state.busy) return;
+    const generation = this.state.generation;
+    const current = () => this.current(generation);
+    this.set(options.joined ? { error: '' } : { busy: true, error: '' });
+    try {
+      await action(current);
+    } catch (error) {
+      if (current()) {
+        const message = messageOf(error);
+        if (options.fail) await options.fail(message, current);
+        else this.setError(message);
+      }
+    } finally {
+      if (current()) this.set({ busy: false, ...options.done });
+    }
   }
 
   /** The saved model settings, the host default when none were loaded. */
@@ -146,18 +185,17 @@ export class Shell {
     await this.startUp();
   }
 
-  /** Sends the create or unlock form. */
-  async createOrUnlock(): Promise<void> {
+  /** Sends the create or unlock form with the passwords as typed. */
+  async createOrUnlock(password: string, passwordRepeat: string): Promise<void> {
     const state = this.state;
     if (state.busy || (state.app !== 'create' && state.app !== 'unlock')) return;
     const creating = state.app === 'create';
-    const password = state.password;
     this.set({ busy: true, error: '' });
     let vaultCommandFailed = false;
     try {
       if (creating) {
         if (password.length < 12) throw new Error(SHORT_PASSWORD);
-        if (state.passwordRepeat !== password) throw new Error(PASSWORD_MISMATCH);
+        if (passwordRepeat !== password) throw new Error(PASSWORD_MISMATCH);
       }
       try {
         await this.call(creating ? 'initialize_vault' : 'unlock_vault', { password });
@@ -166,7 +204,7 @@ export class Shell {
         throw error;
       }
       const snapshot = await this.call<Snapshot>('load_snapshot');
-      this.set({ snapshot, app: 'ready', password: '', passwordRepeat: '' });
+      this.set({ snapshot, app: 'ready' });
       await this.statusRefresh();
       await this.reload();
     } catch (error) {
@@ -189,7 +227,7 @@ export class Shell {
       const status = await this.call<VaultStatus>('vault_status');
       if (!status.unlocked) return;
       const error = this.state.error;
-      this.set({ idleMinutes: status.idleMinutes ?? 0, app: 'ready', password: '', passwordRepeat: '' });
+      this.set({ idleMinutes: status.idleMinutes ?? 0, app: 'ready' });
       await this.reload();
       await this.statusRefresh();
       if (this.state.error === '') this.set({ error });
@@ -260,7 +298,10 @@ export class Shell {
     }
   }
 
-  /** Forgets everything of the unlocked vault; the page and group filter stay. */
+  /**
+   * Forgets everything of the unlocked vault, here and in the page stores;
+   * the page (and the filters the page stores keep) stay.
+   */
   reset(): void {
     if (this.toastTimer !== null) this.deps.clearTimeout(this.toastTimer);
     this.toastTimer = null;
@@ -272,24 +313,19 @@ export class Shell {
       snapshot: emptySnapshot(),
       draft: '',
       draftType: 'text',
-      question: '',
-      interpretation: null,
       detailId: '',
       graphRoot: '',
       reviewId: '',
       organisingId: '',
-      password: '',
-      passwordRepeat: '',
       toast: '',
       error: '',
-      importPreview: null,
-      modelCheck: '',
       backgroundSyncError: '',
       syncStatus: unconfiguredSync(),
       busy: false,
       savedAi: null,
       aiForm: null,
     }));
+    for (const listener of this.resetListeners) listener();
   }
 
   // --- navigation ------------------------------------------------------------
@@ -332,21 +368,14 @@ export class Shell {
   // --- undo ------------------------------------------------------------------
 
   async undo(): Promise<void> {
-    if (this.state.busy) return;
     const candidate = undoCandidate(this.state.snapshot);
     if (!candidate) return;
-    const generation = this.state.generation;
-    this.set({ busy: true, error: '' });
-    try {
+    await this.run(async (current) => {
       const snapshot = await this.call<Snapshot>('undo_proposal', { proposalId: candidate.id });
-      if (!this.current(generation)) return;
+      if (!current()) return;
       this.set({ snapshot, detailId: '', reviewId: candidate.id, page: 'Inbox' });
       this.showToast('已撤销，提案已回到待确认');
-    } catch (error) {
-      if (this.current(generation)) this.setError(messageOf(error));
-    } finally {
-      if (this.current(generation)) this.set({ busy: false });
-    }
+    });
   }
 
   // --- background re-check -------------------------------------------------------
@@ -401,46 +430,10 @@ export class Shell {
     }
   }
 
-  // --- quick capture and the capture actions ------------------------------------
-
-  openQuickCapture(mode: QuickMode): void {
-    if (this.state.app !== 'ready') {
-      this.setError(LOCKED_SHORTCUT);
-      return;
-    }
-    if (this.state.busy) {
-      this.showToast(BUSY_SHORTCUT);
-      return;
-    }
-    this.set({ quickOpen: true });
-    this.deps.focus('quick-capture');
-    if (mode === 'clipboard') void this.paste();
-    if (mode === 'voice') this.pressVoice();
-  }
+  // --- quick capture -------------------------------------------------------------
 
   closeQuickCapture(): void {
     this.set({ quickOpen: false });
-  }
-
-  storeCapture(organise: boolean): Promise<void> {
-    return captureActions.storeCapture(this, organise);
-  }
-
-  /** Organises a capture (the Home box, and the Inbox's organise buttons). */
-  organiseCapture(capture: Capture, callerSetBusy = false): Promise<void> {
-    return captureActions.organiseCapture(this, capture, callerSetBusy);
-  }
-
-  paste(): Promise<void> {
-    return captureActions.paste(this);
-  }
-
-  pressVoice(): void {
-    captureActions.pressVoice(this);
-  }
-
-  questionSearch(): Promise<void> {
-    return captureActions.questionSearch(this);
   }
 }
 

@@ -1,21 +1,12 @@
-// The page state the shell holds in memory, its starting values and the
-// values derived from the snapshot.
+// The page state the shell holds in memory (what the frame and more than one
+// page use; a page's own fields live in that page's store), its starting
+// values and the values derived from the snapshot.
 
 import { perSnapshot } from './per-snapshot';
 import type { AiConfig, Capture, Entity, InputType, ProposalRecord, Snapshot, SyncStatus, VoiceStatus } from './types';
 
 export type AppState = 'loading' | 'access' | 'create' | 'unlock' | 'ready';
 export type PageName = 'Home' | 'Memory' | 'Explore' | 'Inbox' | 'Settings';
-
-export interface Interpretation {
-  search: string;
-  region: string;
-}
-
-export interface ImportPreview {
-  text: string;
-  summary: string;
-}
 
 export interface PageState {
   app: AppState;
@@ -42,22 +33,13 @@ export interface PageState {
   reviewId: string;
   /** Capture being organised. */
   organisingId: string;
-  question: string;
-  interpretation: Interpretation | null;
-  groupFilter: string;
-  /** The relation graph's filter group ('' for all relations). */
-  graphFilter: string;
   editorOpen: boolean;
   /** Entity the editor opened on; null for a new record. */
   editorEntity: Entity | null;
   /** Bumped each time the editor opens, so it starts from fresh copies. */
   editorKey: number;
-  importPreview: ImportPreview | null;
-  modelCheck: string;
   backgroundSyncError: string;
   voice: VoiceStatus | null;
-  password: string;
-  passwordRepeat: string;
 }
 
 export function emptySnapshot(): Snapshot {
@@ -100,19 +82,11 @@ export function initialState(): PageState {
     graphRoot: '',
     reviewId: '',
     organisingId: '',
-    question: '',
-    interpretation: null,
-    groupFilter: '',
-    graphFilter: '',
     editorOpen: false,
     editorEntity: null,
     editorKey: 0,
-    importPreview: null,
-    modelCheck: '',
     backgroundSyncError: '',
     voice: null,
-    password: '',
-    passwordRepeat: '',
   };
 }
 

@@ -1,9 +1,10 @@
-// React access to the shell service: the context that carries it and a hook
-// that re-renders on every state change.
+// React access to the shell service: the context that carries it, a hook
+// that re-renders on every state change, and one for a page's own store.
 
 import { createContext, useContext, useSyncExternalStore } from 'react';
 import type { Shell } from './shell';
 import type { PageState } from './state';
+import { useStore, type Store } from './store';
 
 export const ShellContext = createContext<Shell | null>(null);
 
@@ -18,4 +19,10 @@ export function useShell(): [PageState, Shell] {
   const shell = useShellService();
   const state = useSyncExternalStore(shell.subscribe, shell.get, shell.get);
   return [state, shell];
+}
+
+/** A page store of this shell (made by pageStore()) and its current fields. */
+export function usePageStore<T extends object>(storeOf: (shell: Shell) => Store<T>): [T, Store<T>] {
+  const store = storeOf(useShellService());
+  return [useStore(store), store];
 }

@@ -1,101 +1,36 @@
 // The record editor dialog: one entity with its fields, relations and events,
-// edited on private copies and saved as a whole snapshot.
+// edited on private copies and saved as a whole snapshot. The entity's own
+// inputs are here; the three lists are sections of their own.
 
 import { useMemo, useRef, useState } from 'react';
 import { messageOf } from '../app/api';
-import { LongSelect } from '../app/LongSelect';
 import { Modal } from '../app/Modal';
 import { visibleEntities } from '../app/per-snapshot';
 import { useShell } from '../app/use-shell';
 import { isSecret, type Entity, type Event, type Relation, type Snapshot } from '../app/types';
 import { nowText } from '../labels/dates';
-import {
-  categoryLabel,
-  eventTypeLabel,
-  fieldKeyLabel,
-  hasFieldKeyLabel,
-  RELATION_TYPES,
-  statusLabel,
-} from '../labels/labels';
+import { CUSTOM_TYPE_LABEL, EDITOR_STATUSES, OFFERED_TYPES, TAG_CHIPS } from '../labels/editor-labels';
+import { categoryLabel, statusLabel } from '../labels/labels';
 import {
   applyTemplate,
   buildDelete,
   buildSave,
-  CUSTOM_TYPE_LABEL,
   deepCopy,
   deleteQuestion,
-  EDITOR_STATUSES,
-  EVENT_POLICIES,
-  EVENT_STATUSES,
-  EVENT_TYPES,
   fieldRowsOf,
   hasRelations,
-  isOutgoing,
   newEntity,
-  newEventRow,
-  newFieldRow,
-  newRelationRow,
-  OFFERED_TYPES,
-  otherEnd,
-  setDirection,
-  setEventDate,
-  setOtherEnd,
-  TAG_CHIPS,
   toggleTag,
   splitTags,
-  VALUE_TYPES,
-  VISIBILITY,
   type FieldRow,
 } from './editor-model';
+import { ChoiceField } from './ChoiceField';
+import { EventSection } from './EventSection';
+import { FieldSection, VISIBILITY_CHOICES } from './FieldSection';
+import { RelationSection } from './RelationSection';
 
-interface Choice {
-  value: string;
-  label: string;
-}
-
-/** A select whose current value stays selectable even when it is not offered. */
-function ChoiceSelect({
-  value,
-  choices,
-  onChange,
-  label,
-  unknownLabel,
-  disabled,
-}: {
-  value: string;
-  choices: readonly Choice[];
-  onChange: (value: string) => void;
-  label: string;
-  unknownLabel?: string;
-  disabled?: boolean;
-}) {
-  const known = choices.some((choice) => choice.value === value);
-  return (
-    <select aria-label={label} value={value} disabled={disabled} onChange={(event) => onChange(event.target.value)}>
-      {!known && <option value={value}>{unknownLabel ?? value}</option>}
-      {choices.map((choice) => (
-        <option key={choice.value} value={choice.value}>
-          {choice.label}
-        </option>
-      ))}
-    </select>
-  );
-}
-
-const pairs = (list: readonly (readonly [string, string])[]): Choice[] => list.map(([value, label]) => ({ value, label }));
 const STATUS_CHOICES = EDITOR_STATUSES.map((value) => ({ value, label: statusLabel(value) }));
-const VISIBILITY_CHOICES = pairs(VISIBILITY);
-const VALUE_TYPE_CHOICES = pairs(VALUE_TYPES);
-const RELATION_CHOICES = pairs(RELATION_TYPES);
-const EVENT_TYPE_CHOICES = EVENT_TYPES.map((value) => ({ value, label: eventTypeLabel(value) }));
-const POLICY_CHOICES = pairs(EVENT_POLICIES);
-const EVENT_STATUS_CHOICES = pairs(EVENT_STATUSES);
 const CUSTOM = '\u0000custom';
-
-function keyLabel(key: string): string {
-  if (key.trim() === '') return '字段名称';
-  return hasFieldKeyLabel(key) ? fieldKeyLabel(key) : key;
-}
 
 interface EditorCopies {
   base: Snapshot;
@@ -142,19 +77,14 @@ export function RecordEditor() {
   const openKey = useRef(state.editorKey);
   const id = entity.id;
   // The other records, once per opening (the base does not change).
-  const others = useMemo(() => visibleEntities(copies.base).filter((e) => e.id !== id), [copies.base, id]);
-  const otherChoices = useMemo(() => others.map((e) => ({ value: e.id, label: e.name })), [others]);
+  const otherChoices = useMemo(
+    () => visibleEntities(copies.base).filter((e) => e.id !== id).map((e) => ({ value: e.id, label: e.name })),
+    [copies.base, id],
+  );
   const tags = splitTags(tagText);
 
   const stillOpen = () => shell.get().editorOpen && shell.get().editorKey === openKey.current;
   const close = () => shell.closeEditor();
-
-  const updateRow = (index: number, change: (row: FieldRow) => FieldRow) =>
-    setRows((current) => current.map((row, i) => (i === index ? change(row) : row)));
-  const updateRelation = (index: number, change: (relation: Relation) => Relation) =>
-    setRelations((current) => current.map((r, i) => (i === index ? change(r) : r)));
-  const updateEvent = (index: number, change: (event: Event) => Event) =>
-    setEvents((current) => current.map((e, i) => (i === index ? change(e) : e)));
 
   async function save() {
     if (saving) return;
@@ -266,24 +196,18 @@ export function RecordEditor() {
               />
             </label>
           )}
-          <label>
-            <span>状态</span>
-            <ChoiceSelect
-              label="状态"
-              value={entity.status}
-              choices={STATUS_CHOICES}
-              onChange={(status) => setEntity({ ...entity, status })}
-            />
-          </label>
-          <label>
-            <span>可见性</span>
-            <ChoiceSelect
-              label="可见性"
-              value={entity.privacy}
-              choices={VISIBILITY_CHOICES}
-              onChange={(privacy) => setEntity({ ...entity, privacy })}
-            />
-          </label>
+          <ChoiceField
+            label="状态"
+            value={entity.status}
+            choices={STATUS_CHOICES}
+            onChange={(status) => setEntity({ ...entity, status })}
+          />
+          <ChoiceField
+            label="可见性"
+            value={entity.privacy}
+            choices={VISIBILITY_CHOICES}
+            onChange={(privacy) => setEntity({ ...entity, privacy })}
+          />
         </div>
         <label className="editor-tags">
           <span>标签</span>
@@ -309,189 +233,9 @@ export function RecordEditor() {
           ))}
         </div>
 
-        <section className="editor-section">
-          <header className="section-head">
-            <h3>字段</h3>
-            <button type="button" onClick={useTemplate}>
-              使用类型模板
-            </button>
-            <button type="button" onClick={() => setRows([...rows, newFieldRow(id)])}>
-              ＋ 字段
-            </button>
-          </header>
-          {rows.map((row, index) => (
-            <div key={row.field.id} className="editor-row field-row">
-              <label>
-                <span>字段</span>
-                <input
-                  required
-                  maxLength={100}
-                  aria-label={keyLabel(row.field.key)}
-                  placeholder="如尾号、余额、备注"
-                  value={row.field.key}
-                  onChange={(e) => updateRow(index, (r) => ({ ...r, field: { ...r.field, key: e.target.value } }))}
-                />
-              </label>
-              <label>
-                <span>值</span>
-                {row.field.valueType === 'boolean' ? (
-                  <select required value={row.text} onChange={(e) => updateRow(index, (r) => ({ ...r, text: e.target.value }))}>
-                    <option value="">请选择</option>
-                    <option value="true">是</option>
-                    <option value="false">否</option>
-                  </select>
-                ) : (
-                  <input
-                    required
-                    maxLength={100000}
-                    type={row.field.valueType === 'url' ? 'url' : 'text'}
-                    inputMode={row.field.valueType === 'number' ? 'decimal' : undefined}
-                    placeholder={row.field.valueType === 'date' ? 'YYYY-MM-DD' : undefined}
-                    value={row.text}
-                    onChange={(e) => updateRow(index, (r) => ({ ...r, text: e.target.value }))}
-                  />
-                )}
-              </label>
-              <label>
-                <span>格式</span>
-                <ChoiceSelect
-                  label="格式"
-                  value={row.field.valueType}
-                  choices={VALUE_TYPE_CHOICES}
-                  onChange={(valueType) => updateRow(index, (r) => ({ ...r, field: { ...r.field, valueType } }))}
-                />
-              </label>
-              <label>
-                <span>隐私</span>
-                <ChoiceSelect
-                  label="隐私"
-                  value={row.field.privacy}
-                  choices={VISIBILITY_CHOICES}
-                  onChange={(privacy) => updateRow(index, (r) => ({ ...r, field: { ...r.field, privacy } }))}
-                />
-              </label>
-              <button
-                type="button"
-                className="close"
-                aria-label="删除字段"
-                onClick={() => setRows(rows.filter((_, i) => i !== index))}
-              >
-                ×
-              </button>
-            </div>
-          ))}
-        </section>
-
-        <section className="editor-section">
-          <header className="section-head">
-            <h3>关联</h3>
-            <button
-              type="button"
-              disabled={others.length === 0}
-              onClick={() => setRelations([...relations, newRelationRow(id, others[0]?.id ?? '', nowText())])}
-            >
-              ＋ 关联
-            </button>
-          </header>
-          {relations.map((relation, index) => (
-            <div key={relation.id} className="editor-row relation-row">
-              <label>
-                <span>方向</span>
-                <select
-                  value={isOutgoing(relation, id) ? 'out' : 'in'}
-                  onChange={(e) => updateRelation(index, (r) => setDirection(r, id, e.target.value === 'out'))}
-                >
-                  <option value="out">这条记录 → 对方</option>
-                  <option value="in">对方 → 这条记录</option>
-                </select>
-              </label>
-              <label>
-                <span>关系</span>
-                <ChoiceSelect
-                  label="关系"
-                  value={relation.type}
-                  choices={RELATION_CHOICES}
-                  onChange={(type) => updateRelation(index, (r) => ({ ...r, type }))}
-                />
-              </label>
-              <label>
-                <span>对方</span>
-                <LongSelect
-                  label="对方"
-                  value={otherEnd(relation, id)}
-                  choices={otherChoices}
-                  unknownLabel="未知记忆"
-                  onChange={(other) => updateRelation(index, (r) => setOtherEnd(r, id, other))}
-                />
-              </label>
-              <button
-                type="button"
-                className="close"
-                aria-label="删除关联"
-                onClick={() => setRelations(relations.filter((_, i) => i !== index))}
-              >
-                ×
-              </button>
-            </div>
-          ))}
-        </section>
-
-        <section className="editor-section">
-          <header className="section-head">
-            <h3>提醒</h3>
-            <button type="button" onClick={() => setEvents([...events, newEventRow(id)])}>
-              ＋ 提醒
-            </button>
-          </header>
-          {events.map((event, index) => (
-            <div key={event.id} className="editor-row event-row">
-              <label>
-                <span>事项</span>
-                <ChoiceSelect
-                  label="事项"
-                  value={event.type}
-                  choices={EVENT_TYPE_CHOICES}
-                  onChange={(type) => updateEvent(index, (e) => ({ ...e, type }))}
-                />
-              </label>
-              <label>
-                <span>日期</span>
-                <input
-                  required
-                  placeholder="YYYY-MM-DD"
-                  value={event.dueAt ?? ''}
-                  onChange={(e) => updateEvent(index, (ev) => setEventDate(ev, e.target.value))}
-                />
-              </label>
-              <label>
-                <span>处理</span>
-                <ChoiceSelect
-                  label="处理"
-                  value={event.policy ?? ''}
-                  choices={POLICY_CHOICES}
-                  onChange={(policy) => updateEvent(index, (e) => ({ ...e, policy }))}
-                />
-              </label>
-              <label>
-                <span>状态</span>
-                <ChoiceSelect
-                  label="状态"
-                  value={event.status}
-                  choices={EVENT_STATUS_CHOICES}
-                  onChange={(status) => updateEvent(index, (e) => ({ ...e, status }))}
-                />
-              </label>
-              <button
-                type="button"
-                className="close"
-                aria-label="删除提醒"
-                onClick={() => setEvents(events.filter((_, i) => i !== index))}
-              >
-                ×
-              </button>
-            </div>
-          ))}
-        </section>
+        <FieldSection entityId={id} rows={rows} setRows={setRows} onUseTemplate={useTemplate} />
+        <RelationSection entityId={id} relations={relations} setRelations={setRelations} otherChoices={otherChoices} />
+        <EventSection entityId={id} events={events} setEvents={setEvents} />
 
         <footer className="dialog-foot">
           {existing && (

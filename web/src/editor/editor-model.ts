@@ -1,59 +1,9 @@
-// The record editor's data: its choice lists and templates, the rows it edits,
+// The record editor's data: its type templates, the rows it edits,
 // and the snapshot it builds for a save or a delete. SECRET fields and
 // relations never become rows and pass through unchanged.
 
 import { recordId } from '../app/ids';
 import { isSecret, type Entity, type Event, type Field, type JsonValue, type Relation, type Snapshot } from '../app/types';
-
-export const OFFERED_TYPES: readonly string[] = [
-  'Account',
-  'Email',
-  'Phone / SIM',
-  'Payment Card',
-  'Bank Account',
-  'Subscription',
-  'Service',
-  'Domain',
-  'Server',
-  'Project',
-  'Repository',
-  'Generic',
-];
-export const CUSTOM_TYPE_LABEL = '自定义';
-
-export const EDITOR_STATUSES: readonly string[] = ['ACTIVE', 'NEEDS_REVIEW', 'PLANNED', 'ARCHIVED', 'INACTIVE'];
-
-export const VISIBILITY: readonly (readonly [string, string])[] = [
-  ['PRIVATE', '私有'],
-  ['PUBLIC', '公开'],
-];
-
-export const TAG_CHIPS: readonly string[] = ['主用', '备用', '工作', '个人', '待处理'];
-
-export const VALUE_TYPES: readonly (readonly [string, string])[] = [
-  ['text', '文字'],
-  ['number', '数字'],
-  ['date', '日期'],
-  ['url', '网址'],
-  ['boolean', '是否'],
-  ['json', 'JSON'],
-];
-
-export const EVENT_TYPES: readonly string[] = ['EXPIRY', 'RENEWAL', 'REVIEW', 'PAYMENT_DUE', 'CANCELLATION', 'REMINDER', 'CUSTOM'];
-
-export const EVENT_POLICIES: readonly (readonly [string, string])[] = [
-  ['MANUAL', '手动'],
-  ['AUTO_RENEW', '自动续费'],
-  ['DO_NOT_RENEW', '不续费'],
-  ['REVIEW', '待检查'],
-];
-
-export const EVENT_STATUSES: readonly (readonly [string, string])[] = [
-  ['UPCOMING', '待处理'],
-  ['DONE', '已完成'],
-  ['DISMISSED', '已忽略'],
-  ['UNKNOWN', '待确认'],
-];
 
 export interface Template {
   id: string;
@@ -94,6 +44,11 @@ export interface FieldRow {
 
 export function deepCopy<T>(value: T): T {
   return structuredClone(value);
+}
+
+/** The list with the item at `index` replaced by `change` of it. */
+export function replaceAt<T>(list: readonly T[], index: number, change: (item: T) => T): T[] {
+  return list.map((item, i) => (i === index ? change(item) : item));
 }
 
 export function newEntity(now: string): Entity {

@@ -2,9 +2,9 @@
 // with a relation filter, step-by-step expansion, pan and zoom.
 
 import { useMemo, useRef, useState, type PointerEvent } from 'react';
-import { LongSelect, type Choice } from '../app/LongSelect';
+import { ChoiceSelect, type Choice } from '../app/ChoiceSelect';
 import { perSnapshot, visibleEntities, visibleEntityById } from '../app/per-snapshot';
-import { useShell } from '../app/use-shell';
+import { usePageStore, useShell } from '../app/use-shell';
 import type { Snapshot } from '../app/types';
 import { categoryLabel, relationLabel } from '../labels/labels';
 import {
@@ -24,6 +24,7 @@ import {
   zoomIn,
   zoomOut,
 } from './graph-model';
+import { graphStore } from './graph-store';
 
 const LINE_WIDTH = 1.5;
 
@@ -37,6 +38,7 @@ interface Drag {
 
 function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: string; filter: string }) {
   const [, shell] = useShell();
+  const [, graph] = usePageStore(graphStore);
   const [expanded, setExpanded] = useState<readonly string[]>([rootId]);
   const [picked, setPicked] = useState(rootId);
   const [zoom, setZoom] = useState(1);
@@ -67,7 +69,7 @@ function Graph({ snapshot, rootId, filter }: { snapshot: Snapshot; rootId: strin
       <div className="graph-toolbar">
         <label>
           <span>关系筛选</span>
-          <select value={filter} onChange={(e) => shell.set({ graphFilter: e.target.value })}>
+          <select value={filter} onChange={(e) => graph.set({ graphFilter: e.target.value })}>
             <option value="">全部关系</option>
             {RELATION_GROUPS.map((group) => (
               <option key={group.label} value={group.label}>
@@ -197,6 +199,7 @@ const rootChoices = perSnapshot((snapshot): readonly Choice[] => [
 
 export function GraphPage() {
   const [state, shell] = useShell();
+  const [{ graphFilter }] = usePageStore(graphStore);
   const snapshot = state.snapshot;
   const root = visibleEntityById(snapshot, state.graphRoot);
   return (
@@ -210,7 +213,8 @@ export function GraphPage() {
         <h1>关系图</h1>
         <label>
           <span>从这里开始</span>
-          <LongSelect
+          <ChoiceSelect
+            lateFill
             value={root ? root.id : ''}
             choices={rootChoices(snapshot)}
             onChange={(graphRoot) => shell.set({ graphRoot })}
@@ -218,7 +222,7 @@ export function GraphPage() {
         </label>
       </header>
       {root ? (
-        <Graph key={root.id} snapshot={snapshot} rootId={root.id} filter={state.graphFilter} />
+        <Graph key={root.id} snapshot={snapshot} rootId={root.id} filter={graphFilter} />
       ) : (
         <p className="empty notice">选择一个记忆</p>
       )}

@@ -1,6 +1,7 @@
 // The proposal diff as the review panel shows it: the summary line, then one
 // card per change with its rows of old and new values.
-import { diffSummary, displayValue, KIND_LABELS, rowLabel, type DiffItem } from './diff';
+import { DIFF_KIND_LABELS } from '../labels/review-labels';
+import { diffSummary, displayValue, rowLabel, type DiffItem } from './diff';
 
 interface DiffViewProps {
   items: readonly DiffItem[];
@@ -31,7 +32,7 @@ export function DiffView({ items, busy, onCancel }: DiffViewProps) {
 }
 
 function DiffCard({ item, busy, onCancel }: { item: DiffItem; busy: boolean; onCancel: (item: DiffItem) => void }) {
-  const kindLabel = KIND_LABELS.get(item.kind) ?? item.kind;
+  const kindLabel = DIFF_KIND_LABELS.get(item.kind) ?? item.kind;
   const removal = item.kind === 'remove';
   return (
     <li className={`diff-card diff-${item.kind}`} data-deletion={removal ? 'true' : undefined}>

@@ -3,6 +3,7 @@ import { pendingCaptures } from '../app/state';
 import { useShell } from '../app/use-shell';
 import type { Capture } from '../app/types';
 import { formatDate } from '../labels/dates';
+import { organiseCapture } from '../views/capture-actions';
 import { dismissCapture } from './actions';
 import { captureMark, organiseLabel, pendingRecord, sourcePrefix } from './pending';
 
@@ -51,7 +52,7 @@ function CaptureCard({ capture }: { capture: Capture }) {
         <button type="button" disabled={state.busy} onClick={() => void dismissCapture(shell, capture)}>
           移出待确认
         </button>
-        <button type="button" disabled={state.busy} onClick={() => void shell.organiseCapture(capture)}>
+        <button type="button" disabled={state.busy} onClick={() => void organiseCapture(shell, capture)}>
           {organiseLabel(capture, state.snapshot, state.organisingId)}
         </button>
         {record && (

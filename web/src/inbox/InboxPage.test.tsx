@@ -5,7 +5,7 @@ import { capture, record } from '../app/test-fixtures';
 import { entity, event, proposal, relation, snapshot } from '../pipeline/test-records';
 import type { Proposal, Snapshot } from '../pipeline/types';
 import { InboxPage } from './InboxPage';
-import { testShell } from './test-shell';
+import { testShell } from '../app/test-shell';
 
 const TEXT = '删除 Old SIM';
 

@@ -1,12 +1,62 @@
 // The forms that edit a proposal under review: one per entity, the attribute
-// removals of the updates, one per new relation and one per new event.
-import { useState } from 'react';
-import { LongSelect } from '../app/LongSelect';
+// removals of the updates, one per new relation and one per new event. Every
+// labelled control stands in a FieldRow; every fixed choice keeps a stored
+// word outside its list, so that showing a proposal never changes it.
+import { useState, type ReactNode } from 'react';
+import { ChoiceSelect, wordChoices, type Choice } from '../app/ChoiceSelect';
 import { fieldKeyLabel } from '../labels/labels';
+import { PRECISION_CHOICES, PROPOSAL_POLICY_CHOICES } from '../labels/review-labels';
 import { PROPOSAL_EVENT_TYPES, PROPOSAL_STATUSES, PROPOSAL_TYPES, RELATION_TYPES } from '../pipeline/vocabulary';
 import type { ProposedEntity, ProposedEvent, ProposedRelation } from '../pipeline/types';
-import type { Choice, FormRef } from './review';
+import type { FormRef } from './review';
 import { inputText } from './values';
+
+const TYPE_CHOICES = wordChoices(PROPOSAL_TYPES);
+const STATUS_CHOICES = wordChoices(PROPOSAL_STATUSES);
+const RELATION_CHOICES = wordChoices(RELATION_TYPES);
+const EVENT_TYPE_CHOICES = wordChoices(PROPOSAL_EVENT_TYPES);
+
+/** One labelled control of a proposal form: the label's text, then the control. */
+function FieldRow({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <label>
+      {label}
+      {children}
+    </label>
+  );
+}
+
+/** A text input in its row. */
+function TextRow({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => void }) {
+  return (
+    <FieldRow label={label}>
+      <input type="text" value={value} onChange={(e) => onChange(e.target.value)} />
+    </FieldRow>
+  );
+}
+
+/** A choice in its row; `lateFill` for the record choices, which grow with the collection. */
+function ChoiceRow({
+  label,
+  value,
+  choices,
+  onChange,
+  disabled,
+  lateFill,
+}: {
+  label: string;
+  value: string;
+  choices: readonly Choice[];
+  onChange: (value: string) => void;
+  disabled?: boolean;
+  lateFill?: boolean;
+}) {
+  return (
+    <FieldRow label={label}>
+      <ChoiceSelect value={value} choices={choices} onChange={onChange} disabled={disabled} lateFill={lateFill} />
+    </FieldRow>
+  );
+}
 
 export interface EntityFormHandlers {
   remove: () => void;
@@ -27,20 +77,8 @@ export function EntityForm({ form, item, handlers }: { form: FormRef; item: Prop
           移除
         </button>
       </div>
-      <label>
-        名称
-        <input type="text" value={item.name} onChange={(e) => handlers.edit({ name: e.target.value })} />
-      </label>
-      <label>
-        类型
-        <select value={item.type} disabled={!isNew} onChange={(e) => handlers.edit({ type: e.target.value })}>
-          {withCurrent(PROPOSAL_TYPES, item.type).map((type) => (
-            <option key={type} value={type}>
-              {type}
-            </option>
-          ))}
-        </select>
-      </label>
+      <TextRow label="名称" value={item.name} onChange={(name) => handlers.edit({ name })} />
+      <ChoiceRow label="类型" value={item.type} choices={TYPE_CHOICES} disabled={!isNew} onChange={(type) => handlers.edit({ type })} />
       {Object.entries(item.attributes).map(([key, value]) => (
         <div key={key} className="proposal-attribute">
           <span className="proposal-attribute-label">{fieldKeyLabel(key)}</span>
@@ -68,20 +106,10 @@ export function EntityForm({ form, item, handlers }: { form: FormRef; item: Prop
       ))}
       <details>
         <summary>备注、状态与原文依据</summary>
-        <label>
-          备注
+        <FieldRow label="备注">
           <textarea rows={2} value={item.notes} onChange={(e) => handlers.edit({ notes: e.target.value })} />
-        </label>
-        <label>
-          状态
-          <select value={item.status} onChange={(e) => handlers.edit({ status: e.target.value })}>
-            {withCurrent(PROPOSAL_STATUSES, item.status).map((status) => (
-              <option key={status} value={status}>
-                {status}
-              </option>
-            ))}
-          </select>
-        </label>
+        </FieldRow>
+        <ChoiceRow label="状态" value={item.status} choices={STATUS_CHOICES} onChange={(status) => handlers.edit({ status })} />
         <p className="evidence">原文依据：{item.evidence}</p>
       </details>
     </div>
@@ -104,25 +132,6 @@ function AttributeInput({ label, value, onType }: { label: string; value: unknow
         onType(e.target.value);
       }}
     />
-  );
-}
-
-/** The fixed words, with a stored word outside them kept so that a choice never changes it silently. */
-function withCurrent(words: readonly string[], current: string): string[] {
-  return words.includes(current) ? [...words] : [current, ...words];
-}
-
-function withCurrentChoice(choices: readonly Choice[], current: string): Choice[] {
-  return choices.some((choice) => choice.value === current) ? [...choices] : [{ value: current, label: current }, ...choices];
-}
-
-/** A record choice; a current value that is not among the choices stays, shown as itself. */
-function RecordSelect({ label, value, choices, onChange }: { label: string; value: string; choices: readonly Choice[]; onChange: (value: string) => void }) {
-  return (
-    <label>
-      {label}
-      <LongSelect value={value} choices={choices} onChange={onChange} />
-    </label>
   );
 }
 
@@ -155,22 +164,10 @@ export function RelationForm({
 }) {
   return (
     <div className="proposal-form">
-      <RecordSelect label="从" value={relation.from} choices={choices} onChange={(from) => onEdit({ from })} />
-      <label>
-        关系
-        <select value={relation.type} onChange={(e) => onEdit({ type: e.target.value })}>
-          {withCurrent(RELATION_TYPES, relation.type).map((type) => (
-            <option key={type} value={type}>
-              {type}
-            </option>
-          ))}
-        </select>
-      </label>
-      <RecordSelect label="到" value={relation.to} choices={choices} onChange={(to) => onEdit({ to })} />
-      <label>
-        关联备注
-        <input type="text" value={relation.note} onChange={(e) => onEdit({ note: e.target.value })} />
-      </label>
+      <ChoiceRow label="从" value={relation.from} choices={choices} lateFill onChange={(from) => onEdit({ from })} />
+      <ChoiceRow label="关系" value={relation.type} choices={RELATION_CHOICES} onChange={(type) => onEdit({ type })} />
+      <ChoiceRow label="到" value={relation.to} choices={choices} lateFill onChange={(to) => onEdit({ to })} />
+      <TextRow label="关联备注" value={relation.note} onChange={(note) => onEdit({ note })} />
       <button type="button" className="link" onClick={onRemove}>
         移除关联
       </button>
@@ -178,20 +175,6 @@ export function RelationForm({
     </div>
   );
 }
-
-const PRECISION_CHOICES: readonly Choice[] = [
-  { value: 'day', label: '具体日期' },
-  { value: 'month', label: '月份' },
-  { value: 'year', label: '年份' },
-  { value: 'unknown', label: '还不确定' },
-];
-
-const POLICY_CHOICES: readonly Choice[] = [
-  { value: 'DO_NOT_RENEW', label: '不续费' },
-  { value: 'AUTO_RENEW', label: '自动续费' },
-  { value: 'MANUAL', label: '手动续费' },
-  { value: 'REVIEW', label: '再决定' },
-];
 
 function dateHint(precision: string): string {
   if (precision === 'month') return '2026-12';
@@ -212,29 +195,10 @@ export function EventForm({
 }) {
   return (
     <div className="proposal-form">
-      <RecordSelect label="记忆" value={event.entityRef} choices={choices} onChange={(entityRef) => onEdit({ entityRef })} />
-      <label>
-        事件
-        <select value={event.type} onChange={(e) => onEdit({ type: e.target.value })}>
-          {withCurrent(PROPOSAL_EVENT_TYPES, event.type).map((type) => (
-            <option key={type} value={type}>
-              {type}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label>
-        日期精度
-        <select value={event.precision} onChange={(e) => onEdit({ precision: e.target.value })}>
-          {withCurrentChoice(PRECISION_CHOICES, event.precision).map((choice) => (
-            <option key={choice.value} value={choice.value}>
-              {choice.label}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label>
-        日期
+      <ChoiceRow label="记忆" value={event.entityRef} choices={choices} lateFill onChange={(entityRef) => onEdit({ entityRef })} />
+      <ChoiceRow label="事件" value={event.type} choices={EVENT_TYPE_CHOICES} onChange={(type) => onEdit({ type })} />
+      <ChoiceRow label="日期精度" value={event.precision} choices={PRECISION_CHOICES} onChange={(precision) => onEdit({ precision })} />
+      <FieldRow label="日期">
         <input
           type="text"
           value={event.dueAt}
@@ -242,21 +206,9 @@ export function EventForm({
           disabled={event.precision === 'unknown'}
           onChange={(e) => onEdit({ dueAt: e.target.value })}
         />
-      </label>
-      <label>
-        续费策略
-        <select value={event.policy} onChange={(e) => onEdit({ policy: e.target.value })}>
-          {withCurrentChoice(POLICY_CHOICES, event.policy).map((choice) => (
-            <option key={choice.value} value={choice.value}>
-              {choice.label}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label>
-        备注
-        <input type="text" value={event.note} onChange={(e) => onEdit({ note: e.target.value })} />
-      </label>
+      </FieldRow>
+      <ChoiceRow label="续费策略" value={event.policy} choices={PROPOSAL_POLICY_CHOICES} onChange={(policy) => onEdit({ policy })} />
+      <TextRow label="备注" value={event.note} onChange={(note) => onEdit({ note })} />
       <button type="button" className="link" onClick={onRemove}>
         移除事件
       </button>

@@ -4,6 +4,7 @@
 import { useMemo, useState } from 'react';
 import { useShell } from '../app/use-shell';
 import type { Capture, ProposalRecord } from '../pipeline/types';
+import { organiseCapture } from '../views/capture-actions';
 import { confirmReview, saveForLater } from './actions';
 import { proposalDiff, type DiffItem } from './diff';
 import { DiffView } from './DiffView';
@@ -25,6 +26,7 @@ import {
   removeRelation,
   typeAttribute,
   type FormRef,
+  type NewRecord,
   type ReviewState,
 } from './review';
 
@@ -49,9 +51,8 @@ export function ReviewPanel({ record, capture }: { record: ProposalRecord; captu
   const stale = outOfDate(record, review.proposal, snapshot);
   // The record choices change only with the snapshot or the new records' refs
   // and names (createdKey), not with every edit of the working copy.
-  const proposal = review.proposal;
-  const createdKey = JSON.stringify(proposal.entitiesToCreate.map((item) => [item.ref ?? '', item.name]));
-  const choices = useMemo(() => recordChoices(proposal, snapshot), [createdKey, snapshot]);
+  const createdKey = JSON.stringify(review.proposal.entitiesToCreate.map((item): NewRecord => ({ ref: item.ref ?? '', name: item.name })));
+  const choices = useMemo(() => recordChoices(JSON.parse(createdKey) as NewRecord[], snapshot), [createdKey, snapshot]);
   const forms = entityForms(review.proposal);
   const removals = review.proposal.entitiesToUpdate.map((item, index) => ({ item, index })).filter(({ item }) => (item.attributesToRemove ?? []).length > 0);
   const blocked = busy || review.marks.size > 0 || stale || items.length === 0;
@@ -81,7 +82,7 @@ export function ReviewPanel({ record, capture }: { record: ProposalRecord; captu
       {stale && (
         <div className="review-stale" role="alert">
           <span>{OUT_OF_DATE}</span>
-          <button type="button" disabled={busy || !capture} onClick={() => capture && void shell.organiseCapture(capture)}>
+          <button type="button" disabled={busy || !capture} onClick={() => capture && void organiseCapture(shell, capture)}>
             重新理解
           </button>
         </div>

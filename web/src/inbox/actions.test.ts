@@ -3,7 +3,7 @@ import { capture, record } from '../app/test-fixtures';
 import { entity, proposal, snapshot } from '../pipeline/test-records';
 import type { Proposal, Snapshot } from '../pipeline/types';
 import { confirmReview, DISMISSED, dismissCapture, SAVED_FOR_LATER, saveForLater } from './actions';
-import { testShell } from './test-shell';
+import { testShell } from '../app/test-shell';
 
 const TEXT = 'Acme 备用号码，删除 Old SIM';
 const cap = capture('c1', '2026-03-01T00:00:00Z', { rawText: TEXT });

@@ -1,11 +1,13 @@
 // The proposal diff: every change a proposal would make, against the records
 // as they are now, in the order the review panel shows them.
 import { uuid4 } from '../app/ids';
+import { UNDATED } from '../labels/dates';
 import { fieldKeyLabel } from '../labels/labels';
+import { DIFF_ROW_LABELS, DIFF_STATUS_WORDS, DIFF_WORDS, type DiffKind } from '../labels/review-labels';
 import { removalClosure } from '../pipeline/closure';
 import { isVisible, SECRET, type Entity, type Field, type Proposal, type ProposedEntity, type Snapshot } from '../pipeline/types';
 
-export type DiffKind = 'add' | 'update' | 'remove';
+export type { DiffKind };
 export type DiffCategory = '记忆' | '关联' | '生命周期';
 
 export interface DiffRow {
@@ -24,66 +26,15 @@ export interface DiffItem {
 }
 
 export const SECRET_OVERWRITE = 'AI 不可覆盖秘密字段';
-export const UNDATED = '日期待定';
-
-export const KIND_LABELS: ReadonlyMap<DiffKind, string> = new Map([
-  ['add', '＋ 新增'],
-  ['update', '修改'],
-  ['remove', '－ 删除'],
-]);
-
-const ROW_LABELS: ReadonlyMap<string, string> = new Map([
-  ['name', '名称'],
-  ['type', '类型'],
-  ['status', '状态'],
-  ['relation', '关联'],
-  ['event', '事件'],
-  ['dueAt', '日期'],
-  ['policy', '续费策略'],
-  ['recurrence', '重复规则'],
-]);
-
-const STATUS_WORDS: ReadonlyMap<string, string> = new Map([
-  ['ACTIVE', '使用中'],
-  ['INACTIVE', '已停用'],
-  ['ARCHIVED', '已归档'],
-  ['PLANNED', '计划中'],
-  ['NEEDS_REVIEW', '待检查'],
-]);
-
-const WORDS: ReadonlyMap<string, string> = new Map([
-  ['RELATED_TO', '相关'],
-  ['AUTHENTICATES_WITH', '登录身份'],
-  ['REGISTERED_WITH', '注册绑定'],
-  ['RECOVERS_WITH', '找回方式'],
-  ['PAID_BY', '付款方式'],
-  ['MANAGED_BY', '由此管理'],
-  ['MANAGES', '管理'],
-  ['OWNS', '持有'],
-  ['ISSUED_BY', '发行方'],
-  ['HOSTED_ON', '托管于'],
-  ['DEPENDS_ON', '依赖'],
-  ['SOURCE_IN', '源码位于'],
-  ['DEPLOYED_ON', '部署于'],
-  ['EXPIRY', '到期'],
-  ['RENEWAL', '续费'],
-  ['REVIEW', '复查'],
-  ['CANCELLATION', '取消'],
-  ['REMINDER', '提醒'],
-  ['AUTO_RENEW', '自动续费'],
-  ['MANUAL', '手动续费'],
-  ['DO_NOT_RENEW', '不续费'],
-]);
-
 const ATTRIBUTE = 'attribute:';
 
 /** The display word of a relation type, event type or policy; other words as they are. */
 export function displayWord(word: string): string {
-  return WORDS.get(word) ?? word;
+  return DIFF_WORDS.get(word) ?? word;
 }
 
 export function rowLabel(key: string): string {
-  const fixed = ROW_LABELS.get(key);
+  const fixed = DIFF_ROW_LABELS.get(key);
   if (fixed !== undefined) return fixed;
   return fieldKeyLabel(key.startsWith(ATTRIBUTE) ? key.slice(ATTRIBUTE.length) : key);
 }
@@ -166,7 +117,7 @@ export function entityRows(entity: Entity): Row[] {
   const rows: Row[] = [
     { key: 'name', text: entity.name },
     { key: 'type', text: entity.category },
-    { key: 'status', text: STATUS_WORDS.get(entity.status) ?? entity.status },
+    { key: 'status', text: DIFF_STATUS_WORDS.get(entity.status) ?? entity.status },
   ];
   for (const field of entity.fields) {
     if (field.privacy !== SECRET) rows.push({ key: ATTRIBUTE + field.key, text: valueText(field.value) });

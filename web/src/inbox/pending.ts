@@ -1,5 +1,6 @@
 // The Inbox list: which captures wait, and in which state.
 import type { Capture, ProposalRecord, Snapshot } from '../app/types';
+import { INBOX_SOURCE_WORDS } from '../labels/review-labels';
 
 /** The first pending proposal record of a capture, if any. */
 export function pendingRecord(snapshot: Snapshot, captureId: string): ProposalRecord | null {
@@ -15,9 +16,7 @@ export function captureMark(capture: Capture, snapshot: Snapshot, organisingId: 
 
 /** The words before a capture's date: where its text came from. */
 export function sourcePrefix(inputType: string): string {
-  if (inputType === 'voice') return '语音转写 · ';
-  if (inputType === 'clipboard') return '剪贴板 · ';
-  return '';
+  return INBOX_SOURCE_WORDS.get(inputType) ?? '';
 }
 
 export function organiseLabel(capture: Capture, snapshot: Snapshot, organisingId: string): string {

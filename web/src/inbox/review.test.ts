@@ -201,7 +201,7 @@ describe('out of date', () => {
 
 test('record choices list visible records, then the new ones', () => {
   const snap = snapshot([entity('a', 'A'), entity('h', 'H', 'Generic', { privacy: 'SECRET' })]);
-  expect(recordChoices(simState().proposal, snap)).toEqual([
+  expect(recordChoices(simState().proposal.entitiesToCreate, snap)).toEqual([
     { value: 'a', label: 'A' },
     { value: 'sim', label: 'Acme' },
   ]);

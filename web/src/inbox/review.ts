@@ -1,5 +1,6 @@
 // The review panel's working copy and every edit the user makes to it. Each
 // edit takes the panel state and answers a new one; nothing is changed in place.
+import type { Choice } from '../app/ChoiceSelect';
 import { isVisible, type Proposal, type ProposalRecord, type ProposedEntity, type ProposedEvent, type ProposedRelation, type Snapshot } from '../pipeline/types';
 import { eventItemId, relationItemId, type DiffItem } from './diff';
 import { readNumber, splitList } from './values';
@@ -33,7 +34,7 @@ export function workingCopy(content: unknown): Proposal {
     relationsToCreate: copy.relationsToCreate ?? [],
     eventsToCreate: copy.eventsToCreate ?? [],
     uncertainty: copy.uncertainty ?? [],
-  } as Proposal;
+  };
 }
 
 export function openReview(record: ProposalRecord): ReviewState {
@@ -81,15 +82,13 @@ export function outOfDate(record: ProposalRecord, proposal: Proposal, snapshot: 
   return versioned.some((item) => item.id === undefined || item.expectedUpdatedAt !== stamps.get(item.id));
 }
 
-export interface Choice {
-  value: string;
-  label: string;
-}
+/** What the record choices take of a new entity. */
+export type NewRecord = Pick<ProposedEntity, 'ref' | 'name'>;
 
 /** The records a relation or event may name: visible records, then the new ones. */
-export function recordChoices(proposal: Proposal, snapshot: Snapshot): Choice[] {
+export function recordChoices(created: readonly NewRecord[], snapshot: Snapshot): Choice[] {
   const choices = snapshot.entities.filter(isVisible).map((entity) => ({ value: entity.id, label: entity.name }));
-  for (const item of proposal.entitiesToCreate) choices.push({ value: item.ref ?? '', label: item.name });
+  for (const item of created) choices.push({ value: item.ref ?? '', label: item.name });
   return choices;
 }
 

@@ -1,6 +1,8 @@
-// Display labels shared by the home, memory, editor, graph and inbox screens.
-// Look-ups go through Maps so that a stored word such as "constructor" or
-// "__proto__" is shown as it is instead of reaching Object.prototype.
+// Display labels shared by the home, memory, editor, graph and inbox screens:
+// the one place of each table. A screen with words of its own keeps them in
+// its own named table (editor-labels.ts, review-labels.ts). Look-ups go
+// through Maps so that a stored word such as "constructor" or "__proto__" is
+// shown as it is instead of reaching Object.prototype.
 
 function lookup(table: ReadonlyMap<string, string>, word: string | null | undefined): string {
   if (word === null || word === undefined) return '';
@@ -88,6 +90,15 @@ export const FIELD_KEY_LABELS: ReadonlyMap<string, string> = new Map([
   ['location', '位置'],
   ['notes', '备注'],
   ['renewal_policy', '续费策略'],
+]);
+
+/** The policy word of the Home rows and the memory detail; other policies show as stored. */
+export const NOT_RENEWED = '不续费';
+
+/** The memory detail's words before the date of a quoted capture: where its text came from. */
+export const DETAIL_SOURCE_WORDS: ReadonlyMap<string, string> = new Map([
+  ['voice', '语音转写文字 · '],
+  ['clipboard', '剪贴板文字 · '],
 ]);
 
 export function categoryLabel(category: string | null | undefined): string {

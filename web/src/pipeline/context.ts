@@ -37,7 +37,7 @@ export interface CaptureContext {
   events: ContextEvent[];
 }
 
-const TOKEN = /[a-z0-9@._+\-]{3,}|[\u4e00-\u9fff]{2,}/g;
+const TOKEN = /[a-z0-9@._+-]{3,}|[\u4e00-\u9fff]{2,}/g;
 
 /**
  * The words of a text: maximal runs of at least three of a-z, 0-9, "@", ".",

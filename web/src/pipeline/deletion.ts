@@ -4,7 +4,7 @@ import { removalClosure } from './closure';
 import { clauses, explicitDeleteWording, deleteIntent, partWordIn, unlinkWordIn, wholeRecordWordIn } from './words';
 import { isVisible, SECRET, type Entity, type Proposal, type Snapshot } from './types';
 
-const NAME_TOKEN = /[a-z][a-z0-9@._+\-]{2,}|[\u4e00-\u9fff]{2,}/g;
+const NAME_TOKEN = /[a-z][a-z0-9@._+-]{2,}|[\u4e00-\u9fff]{2,}/g;
 
 /** The words of a name: runs of a letter and two or more of a-z, 0-9, "@._+-"; runs of two or more ideographs. */
 export function nameTokens(name: string): string[] {

@@ -101,5 +101,5 @@ export function readForm<T>(schema: z.ZodType<T>, value: unknown): Outcome<T> {
 
 /** The form check of a proposal; the value it yields has its name texts trimmed. */
 export function formCheck(value: unknown): Outcome<Proposal> {
-  return readForm(ProposalForm, value) as Outcome<Proposal>;
+  return readForm(ProposalForm, value);
 }

@@ -20,7 +20,7 @@ interface Sent {
 }
 
 /** A command call that answers each call with the next reply (a text, or an Error to reject with). */
-function fakeInvoke(replies: (unknown | Error)[]): { invoke: Invoke; sent: Sent[] } {
+function fakeInvoke(replies: unknown[]): { invoke: Invoke; sent: Sent[] } {
   const sent: Sent[] = [];
   const invoke: Invoke = async (command, args = {}) => {
     sent.push({ command, args });

@@ -117,7 +117,7 @@ function cloudProvider(config: AiConfig, invoke: Invoke): ModelProvider {
   };
   return {
     config,
-    transport: async () => fail(CLOUD_FAILED),
+    transport: () => Promise.reject(new Error(CLOUD_FAILED)),
     healthCheck: async () => (await invoke('cloud_request', { operation: 'health' })) === true,
     parseCapture: (text) => send(text),
     parseQuery: (question) => send(question),

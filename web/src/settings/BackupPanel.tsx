@@ -4,14 +4,16 @@
 import { useRef } from 'react';
 import { messageOf } from '../app/api';
 import { FILE_TOO_LARGE, MAX_FILE_BYTES } from '../app/shell';
-import { useShell } from '../app/use-shell';
+import { usePageStore, useShell } from '../app/use-shell';
 import type { ImportCounts, Snapshot } from '../app/types';
 import { RestoreButton } from '../app/VaultScreens';
 import { downloadJson } from './download';
 import { BACKUP_FILE_NAME, BACKUP_GUIDE_URL, importSummary, REDACTED_FILE_NAME } from './settings-model';
+import { settingsStore } from './settings-store';
 
 export function BackupPanel() {
   const [state, shell] = useShell();
+  const [{ importPreview }, settings] = usePageStore(settingsStore);
   const importInput = useRef<HTMLInputElement>(null);
 
   async function exportFile(command: 'export_backup' | 'export_redacted', fileName: string) {
@@ -34,27 +36,22 @@ export function BackupPanel() {
     try {
       const text = await file.text();
       const counts = await shell.call<ImportCounts>('preview_varnel_json', { text });
-      if (shell.current(generation)) shell.set({ importPreview: { text, summary: importSummary(counts) } });
+      if (shell.current(generation)) settings.set({ importPreview: { text, summary: importSummary(counts) } });
     } catch (failure) {
       if (shell.current(generation)) shell.setError(messageOf(failure));
     }
   }
 
   async function confirmImport() {
-    const preview = shell.get().importPreview;
-    if (!preview || shell.get().busy) return;
-    const generation = shell.get().generation;
-    shell.set({ busy: true, error: '' });
-    try {
+    const preview = settings.get().importPreview;
+    if (!preview) return;
+    await shell.run(async (current) => {
       const snapshot = await shell.call<Snapshot>('import_varnel_json', { text: preview.text });
-      if (!shell.current(generation)) return;
-      shell.set({ snapshot, importPreview: null });
+      if (!current()) return;
+      shell.set({ snapshot });
+      settings.set({ importPreview: null });
       shell.showToast('旧记忆已导入');
-    } catch (failure) {
-      if (shell.current(generation)) shell.setError(messageOf(failure));
-    } finally {
-      if (shell.current(generation)) shell.set({ busy: false });
-    }
+    });
   }
 
   return (
@@ -89,10 +86,10 @@ export function BackupPanel() {
       <a className="button-link" href={BACKUP_GUIDE_URL} target="_blank" rel="noopener noreferrer">
         GitHub 备份教程
       </a>
-      {state.importPreview && (
+      {importPreview && (
         <div className="import-preview">
-          <p>{state.importPreview.summary}</p>
-          <button type="button" onClick={() => shell.set({ importPreview: null })}>
+          <p>{importPreview.summary}</p>
+          <button type="button" onClick={() => settings.set({ importPreview: null })}>
             取消
           </button>
           <button type="button" className="primary" disabled={state.busy} onClick={() => void confirmImport()}>

@@ -3,7 +3,7 @@
 
 import { messageOf } from '../app/api';
 import { hostDefaultAi } from '../app/state';
-import { useShell } from '../app/use-shell';
+import { usePageStore, useShell } from '../app/use-shell';
 import type { AiConfig, Snapshot } from '../app/types';
 import {
   configToSave,
@@ -14,38 +14,33 @@ import {
   OPENAI_EXAMPLE_URL,
   RESPONSE_FORMATS,
 } from './settings-model';
+import { settingsStore } from './settings-store';
 
 export function ModelPanel() {
   const [state, shell] = useShell();
+  const [{ modelCheck }, settings] = usePageStore(settingsStore);
   const form = state.aiForm ?? hostDefaultAi();
   const setForm = (change: Partial<AiConfig>) => shell.set({ aiForm: { ...form, ...change } });
 
   async function check() {
     const generation = shell.get().generation;
-    shell.set({ modelCheck: '正在检查…' });
+    settings.set({ modelCheck: '正在检查…' });
     try {
       const healthy = await shell.deps.pipeline.healthCheck(form, shell.call);
-      if (shell.current(generation)) shell.set({ modelCheck: healthy ? MODEL_OK : MODEL_UNREACHABLE });
+      if (shell.current(generation)) settings.set({ modelCheck: healthy ? MODEL_OK : MODEL_UNREACHABLE });
     } catch (failure) {
-      if (shell.current(generation)) shell.set({ modelCheck: messageOf(failure) });
+      if (shell.current(generation)) settings.set({ modelCheck: messageOf(failure) });
     }
   }
 
   async function save() {
-    if (shell.get().busy) return;
-    const generation = shell.get().generation;
     const config = configToSave(form);
-    shell.set({ busy: true, error: '' });
-    try {
+    await shell.run(async (current) => {
       const snapshot = await shell.call<Snapshot>('save_ai_config', { config });
-      if (!shell.current(generation)) return;
+      if (!current()) return;
       shell.set({ snapshot, savedAi: { ...config } });
       shell.showToast('模型设置已保存');
-    } catch (failure) {
-      if (shell.current(generation)) shell.setError(messageOf(failure));
-    } finally {
-      if (shell.current(generation)) shell.set({ busy: false });
-    }
+    });
   }
 
   return (
@@ -58,7 +53,10 @@ export function ModelPanel() {
             type="button"
             className={form.kind === kind ? 'primary' : ''}
             aria-pressed={form.kind === kind}
-            onClick={() => shell.set({ aiForm: modelFormFor(kind), modelCheck: '' })}
+            onClick={() => {
+              shell.set({ aiForm: modelFormFor(kind) });
+              settings.set({ modelCheck: '' });
+            }}
           >
             {label}
           </button>
@@ -112,9 +110,9 @@ export function ModelPanel() {
           保存模型设置
         </button>
       </div>
-      {state.modelCheck !== '' && (
+      {modelCheck !== '' && (
         <p className="model-check" role="status">
-          {state.modelCheck}
+          {modelCheck}
         </p>
       )}
     </section>

@@ -2,15 +2,17 @@
 // account, model, shortcuts, and backups.
 
 import { messageOf } from '../app/api';
+import { ChoiceSelect } from '../app/ChoiceSelect';
 import { useShell } from '../app/use-shell';
 import { BackupPanel } from './BackupPanel';
 import { ModelPanel } from './ModelPanel';
 import { CLOUD_SIGN_IN_URL, IDLE_CHOICES, SHORTCUTS } from './settings-model';
 import { SyncPanel } from './SyncPanel';
 
+const IDLE_CHOICE_LIST = IDLE_CHOICES.map(([minutes, label]) => ({ value: String(minutes), label }));
+
 function IdleLockPanel() {
   const [state, shell] = useShell();
-  const known = IDLE_CHOICES.some(([minutes]) => minutes === state.idleMinutes);
   async function choose(minutes: number) {
     shell.set({ idleMinutes: minutes });
     const generation = shell.get().generation;
@@ -25,14 +27,12 @@ function IdleLockPanel() {
     <section className="panel settings-panel">
       <label>
         <span>自动锁定</span>
-        <select value={state.idleMinutes} onChange={(e) => void choose(Number(e.target.value))}>
-          {!known && <option value={state.idleMinutes}>{`${state.idleMinutes} 分钟`}</option>}
-          {IDLE_CHOICES.map(([minutes, label]) => (
-            <option key={minutes} value={minutes}>
-              {label}
-            </option>
-          ))}
-        </select>
+        <ChoiceSelect
+          value={String(state.idleMinutes)}
+          choices={IDLE_CHOICE_LIST}
+          unknownLabel={`${state.idleMinutes} 分钟`}
+          onChange={(minutes) => void choose(Number(minutes))}
+        />
       </label>
     </section>
   );

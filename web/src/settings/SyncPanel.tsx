@@ -37,8 +37,11 @@ export function SyncPanel() {
   const pendingRef = useRef<DeviceCodeStart | null>(null);
   const deadline = useRef(0);
   const timer = useRef<ReturnType<typeof setInterval> | null>(null);
+  // The poll timer reads the check box as it is at each turn.
   const automaticRef = useRef(form.automatic);
-  automaticRef.current = form.automatic;
+  useEffect(() => {
+    automaticRef.current = form.automatic;
+  }, [form.automatic]);
 
   const stopTimer = () => {
     if (timer.current !== null) clearInterval(timer.current);

@@ -3,7 +3,7 @@
 
 import { isOrganiseKey } from '../app/keyboard';
 import { useShell } from '../app/use-shell';
-import { isBlank, MAX_DRAFT } from './capture-actions';
+import { isBlank, MAX_DRAFT, paste, pressVoice, storeCapture } from './capture-actions';
 
 export function CaptureBox({ compact }: { compact: boolean }) {
   const [state, shell] = useShell();
@@ -15,7 +15,7 @@ export function CaptureBox({ compact }: { compact: boolean }) {
       className={compact ? 'capture-box compact' : 'capture-box'}
       onSubmit={(event) => {
         event.preventDefault();
-        void shell.storeCapture(true);
+        void storeCapture(shell, true);
       }}
     >
       <label htmlFor={id} className="visually-hidden">
@@ -32,21 +32,21 @@ export function CaptureBox({ compact }: { compact: boolean }) {
         onKeyDown={(event) => {
           if (isOrganiseKey(event.nativeEvent)) {
             event.preventDefault();
-            void shell.storeCapture(true);
+            void storeCapture(shell, true);
           }
         }}
       />
       <div className="capture-tools">
         <div className="capture-inputs">
-          <button type="button" className="tool" title="读取剪贴板文字" disabled={state.busy} onClick={() => void shell.paste()}>
+          <button type="button" className="tool" title="读取剪贴板文字" disabled={state.busy} onClick={() => void paste(shell)}>
             <span aria-hidden="true">↙</span> 粘贴
           </button>
-          <button type="button" className="tool" title={voiceTitle} disabled={state.busy} onClick={() => shell.pressVoice()}>
+          <button type="button" className="tool" title={voiceTitle} disabled={state.busy} onClick={() => pressVoice(shell)}>
             ◉ 语音
           </button>
         </div>
         <div className="capture-actions">
-          <button type="button" disabled={state.busy || blank} onClick={() => void shell.storeCapture(false)}>
+          <button type="button" disabled={state.busy || blank} onClick={() => void storeCapture(shell, false)}>
             先存原文
           </button>
           <button type="submit" className="primary" disabled={state.busy || blank}>

@@ -1,7 +1,7 @@
 // The Memory page: the searchable list by type group, and one record's detail.
 
 import { useMemo } from 'react';
-import { useShell } from '../app/use-shell';
+import { usePageStore, useShell } from '../app/use-shell';
 import type { Entity } from '../app/types';
 import { formatDate } from '../labels/dates';
 import { categoryLabel, eventTypeLabel, fieldKeyLabel, relationLabel, statusLabel, TYPE_GROUPS } from '../labels/labels';
@@ -18,6 +18,7 @@ import {
   sourceCaptures,
   visibleFields,
 } from './home-model';
+import { memoryStore, questionSearch } from './memory-store';
 import { RecordRow } from './RecordRow';
 import { WindowedRows } from './WindowedRows';
 
@@ -26,7 +27,9 @@ const ROW_HEIGHT = 56;
 
 function MemoryList() {
   const [state, shell] = useShell();
-  const { snapshot, question, interpretation, groupFilter } = state;
+  const [fields, memory] = usePageStore(memoryStore);
+  const { snapshot } = state;
+  const { question, interpretation, groupFilter } = fields;
   const rows = useMemo(
     () => memoryList(snapshot, question, interpretation, groupFilter),
     [snapshot, question, interpretation, groupFilter],
@@ -45,8 +48,8 @@ function MemoryList() {
             key={choice.label}
             type="button"
             className="chip"
-            aria-pressed={state.groupFilter === choice.value}
-            onClick={() => shell.set({ groupFilter: choice.value })}
+            aria-pressed={groupFilter === choice.value}
+            onClick={() => memory.set({ groupFilter: choice.value })}
           >
             {choice.label}
           </button>
@@ -58,7 +61,7 @@ function MemoryList() {
         aria-label="查找已确认的记忆"
         onSubmit={(event) => {
           event.preventDefault();
-          void shell.questionSearch();
+          void questionSearch(shell);
         }}
       >
         <span className="search-sign" aria-hidden="true">
@@ -68,20 +71,26 @@ function MemoryList() {
           type="search"
           aria-label="搜索记忆"
           placeholder="名称、地区、备注，或「我有哪些日本的东西？」"
-          value={state.question}
-          onChange={(event) => shell.set({ question: event.target.value, interpretation: null, error: '' })}
+          value={question}
+          onChange={(event) => {
+            memory.set({ question: event.target.value, interpretation: null });
+            shell.clearError();
+          }}
         />
-        {state.question !== '' && (
+        {question !== '' && (
           <button
             type="button"
             className="close"
             aria-label="清除搜索"
-            onClick={() => shell.set({ question: '', interpretation: null, error: '' })}
+            onClick={() => {
+              memory.set({ question: '', interpretation: null });
+              shell.clearError();
+            }}
           >
             ×
           </button>
         )}
-        <button type="submit" disabled={state.busy || isBlank(state.question)}>
+        <button type="submit" disabled={state.busy || isBlank(question)}>
           {state.busy ? '正在理解…' : '理解问题'}
         </button>
       </form>

@@ -49,7 +49,9 @@ export function WindowedRows<T>({ items, itemKey, renderItem, rowHeight, classNa
   });
 
   // The list's distance from the top of the page moves when lines above it
-  // come and go (the interpretation line, an error).
+  // come and go (the interpretation line, an error), so it is measured after
+  // every drawing; it is set only when it moved, which ends the chain.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;
@@ -87,7 +89,7 @@ export function WindowedRows<T>({ items, itemKey, renderItem, rowHeight, classNa
         setFocused(row ? Number(row.getAttribute('data-index')) : null);
       }}
       onBlur={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(null);
+        if (!event.currentTarget.contains(event.relatedTarget)) setFocused(null);
       }}
     >
       {virtualizer.getVirtualItems().map((row) => (

@@ -1,6 +1,6 @@
-// The capture actions of the Home box and the quick-capture dialog: store a
-// draft, organise a capture into a staged proposal, paste from the clipboard,
-// the voice button, and the Memory page's question search.
+// The capture actions of the Home box and the quick-capture dialog: open the
+// dialog, store a draft, organise a capture into a staged proposal (also from
+// the Inbox), paste from the clipboard, and the voice button.
 
 import { messageOf } from '../app/api';
 import type { Shell } from '../app/shell';
@@ -13,6 +13,8 @@ export const CAPTURE_KEPT = '原文已保留在待确认区。';
 export const CLIPBOARD_EMPTY = '剪贴板里没有文字';
 export const CLIPBOARD_TOO_LONG = '剪贴板超过 10000 字，请选取需要的内容';
 export const DRAFT_TOO_LONG = '草稿加上剪贴板超过 10000 字，请先整理当前记录';
+export const LOCKED_SHORTCUT = '先解锁记忆库，再使用快捷键记录。';
+export const BUSY_SHORTCUT = '正在处理当前记录，请稍等。';
 export const VOICE_HINT = '先在「语音输入」中准备本地语音模型，再回首页开口说。Windows 的 Win H 也能直接听写到输入框。';
 
 /** Whether a text holds only white space (or nothing). */
@@ -20,15 +22,31 @@ export function isBlank(text: string): boolean {
   return text.trim() === '';
 }
 
+export type QuickMode = 'text' | 'clipboard' | 'voice';
+
+/** Opens the quick-capture dialog (the keyboard shortcuts), for typed text, the clipboard or voice. */
+export function openQuickCapture(shell: Shell, mode: QuickMode): void {
+  if (shell.get().app !== 'ready') {
+    shell.setError(LOCKED_SHORTCUT);
+    return;
+  }
+  if (shell.get().busy) {
+    shell.showToast(BUSY_SHORTCUT);
+    return;
+  }
+  shell.set({ quickOpen: true });
+  shell.deps.focus('quick-capture');
+  if (mode === 'clipboard') void paste(shell);
+  if (mode === 'voice') pressVoice(shell);
+}
+
 export async function storeCapture(shell: Shell, organise: boolean): Promise<void> {
   const state = shell.get();
-  if (isBlank(state.draft) || state.busy) return;
-  const generation = state.generation;
-  shell.set({ busy: true, error: '' });
-  try {
+  if (isBlank(state.draft)) return;
+  await shell.run(async (current) => {
     const before = new Set((state.snapshot.captures ?? []).map((capture) => capture.id));
     const snapshot = await shell.call<Snapshot>('begin_text_capture', { text: state.draft, inputType: state.draftType });
-    if (!shell.current(generation)) return;
+    if (!current()) return;
     shell.set({ snapshot, draft: '', draftType: 'text', quickOpen: false });
     const created = (snapshot.captures ?? []).find((capture) => !before.has(capture.id));
     if (!created) throw new Error(CAPTURE_NOT_SAVED);
@@ -39,47 +57,47 @@ export async function storeCapture(shell: Shell, organise: boolean): Promise<voi
     } else {
       shell.showToast('已存入待确认');
     }
-  } catch (error) {
-    if (shell.current(generation)) shell.setError(messageOf(error));
-  } finally {
-    if (shell.current(generation)) shell.set({ busy: false });
-  }
+  });
 }
 
-export async function organiseCapture(shell: Shell, capture: Capture, callerSetBusy: boolean): Promise<void> {
-  const generation = shell.get().generation;
-  shell.set({ organisingId: capture.id, error: '', ...(callerSetBusy ? {} : { busy: true }) });
-  shell.clearToast();
-  const stillHere = () => shell.current(generation) && shell.get().app === 'ready';
-  try {
-    const snapshot = await shell.call<Snapshot>('load_snapshot');
-    if (!stillHere()) return;
-    shell.takeSnapshot(snapshot);
-    const config = shell.savedModel();
-    const { pipeline } = shell.deps;
-    const proposal = await pipeline.parseCapture(config, shell.call, capture.rawText, {
-      snapshot,
-      now: nowText(shell.deps.now()),
-    });
-    if (!stillHere()) return;
-    const fresh = await shell.call<Snapshot>('load_snapshot');
-    if (!stillHere()) return;
-    const content = pipeline.reconcile(proposal, fresh, capture.rawText);
-    const staged = await shell.call<Snapshot>('stage_proposal', {
-      captureId: capture.id,
-      content,
-      provider: config.model,
-    });
-    if (!shell.current(generation)) return;
-    const record = (staged.proposals ?? []).find((r) => r.captureId === capture.id && r.status === 'PENDING');
-    shell.set({ snapshot: staged, reviewId: record?.id ?? '', page: 'Inbox', detailId: '' });
-  } catch (error) {
-    if (shell.current(generation)) {
-      shell.set({ error: `${messageOf(error)} ${CAPTURE_KEPT}`, page: 'Inbox', detailId: '' });
-    }
-  } finally {
-    if (shell.current(generation)) shell.set({ busy: false, organisingId: '' });
-  }
+/**
+ * Organises a capture into a staged proposal and puts it under review. The
+ * store action calls it with `callerSetBusy`, keeping its busy flag.
+ */
+export async function organiseCapture(shell: Shell, capture: Capture, callerSetBusy = false): Promise<void> {
+  await shell.run(
+    async (current) => {
+      shell.set({ organisingId: capture.id });
+      shell.clearToast();
+      const stillHere = () => current() && shell.get().app === 'ready';
+      const snapshot = await shell.call<Snapshot>('load_snapshot');
+      if (!stillHere()) return;
+      shell.takeSnapshot(snapshot);
+      const config = shell.savedModel();
+      const { pipeline } = shell.deps;
+      const proposal = await pipeline.parseCapture(config, shell.call, capture.rawText, {
+        snapshot,
+        now: nowText(shell.deps.now()),
+      });
+      if (!stillHere()) return;
+      const fresh = await shell.call<Snapshot>('load_snapshot');
+      if (!stillHere()) return;
+      const content = pipeline.reconcile(proposal, fresh, capture.rawText);
+      const staged = await shell.call<Snapshot>('stage_proposal', {
+        captureId: capture.id,
+        content,
+        provider: config.model,
+      });
+      if (!current()) return;
+      const record = (staged.proposals ?? []).find((r) => r.captureId === capture.id && r.status === 'PENDING');
+      shell.set({ snapshot: staged, reviewId: record?.id ?? '', page: 'Inbox', detailId: '' });
+    },
+    {
+      joined: callerSetBusy,
+      fail: (message) => shell.set({ error: `${message} ${CAPTURE_KEPT}`, page: 'Inbox', detailId: '' }),
+      done: { organisingId: '' },
+    },
+  );
 }
 
 export interface PasteResult {
@@ -124,21 +142,4 @@ export function pressVoice(shell: Shell): void {
   shell.closeQuickCapture();
   shell.openPage('Settings');
   shell.showToast(VOICE_HINT);
-}
-
-export async function questionSearch(shell: Shell): Promise<void> {
-  const state = shell.get();
-  if (state.busy || isBlank(state.question)) return;
-  const generation = state.generation;
-  const question = state.question.trim();
-  shell.set({ busy: true, error: '' });
-  const sameQuestion = () => shell.current(generation) && shell.get().question.trim() === question;
-  try {
-    const result = await shell.deps.pipeline.parseQuery(shell.savedModel(), shell.call, question);
-    if (sameQuestion()) shell.set({ interpretation: { search: result.search, region: result.region } });
-  } catch (error) {
-    if (sameQuestion()) shell.setError(messageOf(error));
-  } finally {
-    if (shell.current(generation)) shell.set({ busy: false });
-  }
 }

@@ -78,7 +78,7 @@ describe('memory detail', () => {
     [true, 'true'],
     [undefined, ''],
   ])('field value %j shows as %j', (value, shown) => {
-    expect(fieldValueText(value as never)).toBe(shown);
+    expect(fieldValueText(value)).toBe(shown);
   });
 
   it('lists visible relations in both directions, none touching a SECRET record', () => {

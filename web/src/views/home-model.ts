@@ -3,6 +3,7 @@
 import { compareText } from '../app/state';
 import { isSecret, type Capture, type Entity, type Event, type Field, type JsonValue, type Relation, type Snapshot } from '../app/types';
 import { entitiesById, perSnapshot, secretEntityIds, visibleEntities, visibleEntityById } from '../app/per-snapshot';
+import { DETAIL_SOURCE_WORDS, NOT_RENEWED } from '../labels/labels';
 import { searchEntries, valueText } from './search';
 
 export const RECENT_COUNT = 6;
@@ -23,7 +24,7 @@ export const soonestEvents = perSnapshot((snapshot): readonly Event[] => {
 
 /** The line of an event row on Home: its date and what is due. */
 export function eventDueWord(event: Event): string {
-  if (event.policy === 'DO_NOT_RENEW') return '不续费';
+  if (event.policy === 'DO_NOT_RENEW') return NOT_RENEWED;
   if (event.type === 'EXPIRY') return '到期';
   return '待处理';
 }
@@ -110,13 +111,11 @@ export function sourceCaptures(snapshot: Snapshot, entityId: string): Capture[] 
 }
 
 export function captureSourceWord(inputType: string): string {
-  if (inputType === 'voice') return '语音转写文字 · ';
-  if (inputType === 'clipboard') return '剪贴板文字 · ';
-  return '';
+  return DETAIL_SOURCE_WORDS.get(inputType) ?? '';
 }
 
 export function policyWord(policy: string | null): string {
-  if (policy === 'DO_NOT_RENEW') return '不续费';
+  if (policy === 'DO_NOT_RENEW') return NOT_RENEWED;
   return policy ?? '';
 }
 
