@@ -39,6 +39,10 @@ runs_limit="${CORVANTA_FUZZ_RUNS:-}"
 max_len="${CORVANTA_FUZZ_MAX_LEN:-}"
 parallel=3
 
+# The libraries, the front-end files embedded by the HTTP library included,
+# need what the ordinary build needs.
+bash "$root/scripts/install-deps.sh"
+
 # clang's fuzzer and sanitizer runtimes are only recommended by clang, so a
 # machine set up without recommended packages may lack them.
 need=()
