@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace bench {
 

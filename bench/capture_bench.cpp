@@ -17,7 +17,7 @@
 #include "capture/confirm.h"
 #include "capture/removals.h"
 #include "capture/staging.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "text/utf8.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench_collection.h"
-#include "domain/snapshot.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot.h"
+#include "domain/records/snapshot_json.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_collection.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "sync/merge.h"
 
 namespace {

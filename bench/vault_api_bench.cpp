@@ -37,7 +37,7 @@
 #include "bench_collection.h"
 #include "bench_memory.h"
 #include "commands/table.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "lib/vault_mutex.h"

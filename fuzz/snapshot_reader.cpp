@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "domain/import.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

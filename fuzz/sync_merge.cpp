@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "json/reader.h"
 #include "sync/merge.h"
 #include "sync/records.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/config.h"
+#include "domain/records/ai_config.h"
 #include "core/outcome.h"
 #include "json/reader.h"
 #include "json/value.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the configured model server lists the configured model.
 
-#include "ai/config.h"
+#include "domain/records/ai_config.h"
 #include "core/outcome.h"
 
 namespace ai {

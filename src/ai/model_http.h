@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ai/config.h"
+#include "domain/records/ai_config.h"
 #include "core/outcome.h"
 #include "json/value.h"
 #include "net/client.h"

@@ -12,9 +12,9 @@
 
 #include "capture/intent.h"
 #include "capture/patch.h"
-#include "capture/records/checks.h"
+#include "domain/records/capture_checks.h"
 #include "capture/removals.h"
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 
 namespace capture {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/records/capture.h"
-#include "capture/records/proposal.h"
+#include "domain/records/capture.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace capture {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/records/proposal.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/records.h"
-#include "domain/snapshot.h"
+#include "domain/records/records.h"
+#include "domain/records/snapshot.h"
 
 namespace capture {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "capture/intent.h"
-#include "capture/records/checks.h"
-#include "domain/ids.h"
+#include "domain/records/capture_checks.h"
+#include "domain/records/ids.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "capture/records/proposal.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/records.h"
+#include "domain/records/records.h"
 
 namespace capture {
 

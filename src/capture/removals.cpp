@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capture/intent.h"
-#include "capture/records/checks.h"
+#include "domain/records/capture_checks.h"
 
 namespace capture {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "capture/records/proposal.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace capture {
 

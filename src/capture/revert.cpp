@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 
 namespace capture {
 

@@ -5,7 +5,7 @@
 
 #include "capture/confirm.h"
 #include "core/outcome.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace capture {
 

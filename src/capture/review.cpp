@@ -7,7 +7,7 @@
 
 #include "capture/apply.h"
 #include "capture/staging.h"
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 
 namespace capture {
 

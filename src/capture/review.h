@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "capture/records/proposal.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace capture {
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "capture/records/proposal.h"
-#include "capture/records/proposal_record.h"
+#include "domain/records/proposal.h"
+#include "domain/records/proposal_record.h"
 #include "core/outcome.h"
-#include "domain/records.h"
-#include "domain/snapshot.h"
+#include "domain/records/records.h"
+#include "domain/records/snapshot.h"
 
 namespace capture {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ai/chat.h"
-#include "ai/config.h"
-#include "capture/records/proposal.h"
+#include "domain/records/ai_config.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/snapshot.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot.h"
+#include "domain/records/snapshot_json.h"
 #include "json/document.h"
 #include "json/reader.h"
 #include "json/value.h"

@@ -7,7 +7,7 @@
 #include "commands/arg.h"
 #include "commands/table.h"
 #include "domain/import.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "vault/vault_service.h"
 
 namespace commands {

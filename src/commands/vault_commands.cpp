@@ -7,7 +7,7 @@
 #include "commands/answers.h"
 #include "commands/table.h"
 #include "crypto/secret.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "sync/server_login.h"
 #include "vault/vault_service.h"
 

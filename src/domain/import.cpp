@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "domain/relation_key.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 
 namespace domain {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/outcome.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace domain {
 

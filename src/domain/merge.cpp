@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 #include "domain/relation_key.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace domain {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "domain/ids.h"
-#include "domain/snapshot.h"
+#include "domain/records/ids.h"
+#include "domain/records/snapshot.h"
 
 namespace domain {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "domain/records.h"
+#include "domain/records/records.h"
 
 namespace domain {
 

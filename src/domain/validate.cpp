@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "capture/records/checks.h"
+#include "domain/records/capture_checks.h"
 #include "domain/flat_set.h"
-#include "domain/guards.h"
-#include "domain/ids.h"
+#include "domain/records/guards.h"
+#include "domain/records/ids.h"
 #include "json/record_form.h"
 #include "domain/relation_key.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "json/writer.h"
 #include "text/unicode.h"
 #include "text/utf8.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/outcome.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace corvanta::sync {
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "json/record_form.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 
 namespace corvanta::sync {
 

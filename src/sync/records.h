@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"

@@ -2,7 +2,7 @@
 
 #include "sync/run.h"
 
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "sync/merge.h"
 #include "sync/settings.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "crypto/crypto_provider.h"
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "json/record_form.h"
 
 namespace vault {

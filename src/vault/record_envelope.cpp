@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 
 namespace vault {
 namespace {

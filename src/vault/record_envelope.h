@@ -14,11 +14,11 @@
 #include <string_view>
 #include <variant>
 
-#include "ai/config.h"
-#include "capture/records/capture.h"
-#include "capture/records/proposal_record.h"
-#include "cloud/session.h"
-#include "domain/records.h"
+#include "domain/records/ai_config.h"
+#include "domain/records/capture.h"
+#include "domain/records/proposal_record.h"
+#include "domain/records/cloud_session.h"
+#include "domain/records/records.h"
 #include "json/reader.h"
 #include "json/writer.h"
 

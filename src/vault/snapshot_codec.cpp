@@ -12,7 +12,7 @@
 
 #include "crypto/crypto_provider.h"
 #include "crypto/hash.h"
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "json/reader.h"
 #include "json/record_form.h"
 #include "json/writer.h"

@@ -22,7 +22,7 @@
 #include "core/outcome.h"
 #include "crypto/encrypted_record.h"
 #include "crypto/secret.h"
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace vault {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "store/sqlite_record_store.h"
 #include "vault/backup.h"
 #include "vault/files.h"

@@ -7,7 +7,7 @@
 
 #include "crypto/crypto_provider.h"
 #include "crypto/random.h"
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "json/reader.h"
 #include "store/sqlite_record_store.h"
 #include "text/utf8.h"

@@ -1,7 +1,7 @@
 // Recording the website account that a browser plug-in page sends: one
 // account entity per website origin and identity, linked to the identity.
 
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 #include "url/url.h"

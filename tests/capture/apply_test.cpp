@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "vault_fixture.h"
 
 namespace {

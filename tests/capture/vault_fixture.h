@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "capture/records/proposal.h"
+#include "domain/records/proposal.h"
 #include "core/outcome.h"
-#include "domain/records_json.h"
-#include "domain/snapshot.h"
+#include "domain/records/records_json.h"
+#include "domain/records/snapshot.h"
 
 namespace fixture {
 

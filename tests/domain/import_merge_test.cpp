@@ -7,7 +7,7 @@
 
 #include "domain/import.h"
 #include "domain/snapshot_fixture.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "domain/snapshot_fixture.h"
 
 namespace {

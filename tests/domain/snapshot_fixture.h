@@ -2,7 +2,7 @@
 // One small collection that passes every rule, touching every record kind:
 // tests change one thing in it and look at the message.
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 
 namespace fixture {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "domain/snapshot_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "json/record_form.h"
 #include "sync/merge.h"
 #include "text/utf8.h"

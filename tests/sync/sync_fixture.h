@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "vault/vault_service.h"
 
 namespace sync_test {

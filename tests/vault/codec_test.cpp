@@ -7,7 +7,7 @@
 
 #include "crypto/crypto_provider.h"
 #include "crypto/hash.h"
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "vault/header.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "vault/vault_service.h"
 
 namespace vault_test {

@@ -1,6 +1,6 @@
 // Recording a website account sent by a browser plug-in page.
 
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "vault_fixture.h"
 
 namespace vault_test {

@@ -1,12 +1,12 @@
 // JSON forms of entities, fields, sources of truth, relations and events.
 
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 
 #include <array>
 #include <string_view>
 #include <utility>
 
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 #include "json/record_form.h"
 
 namespace domain {

@@ -1,6 +1,6 @@
 // JSON forms of a proposal and its items.
 
-#include "capture/records/proposal.h"
+#include "domain/records/proposal.h"
 
 #include <array>
 #include <utility>

@@ -1,19 +1,20 @@
 #pragma once
 // The collection as one value, the export file and the website-account
-// request, with the whole-collection operations: validation, import merge and
-// the redacted copy.
+// request. The whole-collection operations declared on `Snapshot`
+// (validation, import merge, the redacted copy) are the collection's rules
+// and are defined in src/domain, which links this module.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ai/config.h"
-#include "capture/records/capture.h"
-#include "capture/records/proposal_record.h"
-#include "cloud/session.h"
+#include "domain/records/ai_config.h"
+#include "domain/records/capture.h"
+#include "domain/records/proposal_record.h"
+#include "domain/records/cloud_session.h"
 #include "core/outcome.h"
-#include "domain/records.h"
+#include "domain/records/records.h"
 
 namespace domain {
 

@@ -1,6 +1,6 @@
 // JSON form of a proposal record.
 
-#include "capture/records/proposal_record.h"
+#include "domain/records/proposal_record.h"
 
 #include <array>
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/records.h"
+#include "domain/records/records.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/records/checks.h"
-#include "domain/ids.h"
-#include "domain/snapshot.h"
+#include "domain/records/capture_checks.h"
+#include "domain/records/ids.h"
+#include "domain/records/snapshot.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // JSON forms of the snapshot, the export file and the website-account
 // request.
 
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 
 #include <array>
 #include <utility>
 
-#include "ai/config.h"
-#include "capture/records/capture.h"
-#include "capture/records/proposal_record.h"
+#include "domain/records/ai_config.h"
+#include "domain/records/capture.h"
+#include "domain/records/proposal_record.h"
 #include "json/record_form.h"
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 
 namespace domain {
 namespace form = json::form;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/records/proposal.h"
-#include "capture/records/undo.h"
+#include "domain/records/proposal.h"
+#include "domain/records/undo.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"

@@ -1,6 +1,6 @@
 // JSON form of a capture: five required texts.
 
-#include "capture/records/capture.h"
+#include "domain/records/capture.h"
 
 #include <array>
 

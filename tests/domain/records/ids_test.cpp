@@ -1,4 +1,4 @@
-#include "domain/ids.h"
+#include "domain/records/ids.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cloud/session.h"
+#include "domain/records/cloud_session.h"
 
 namespace {
 

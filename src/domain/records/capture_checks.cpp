@@ -1,12 +1,12 @@
 // Checks of captures, proposal records and proposal texts.
 
-#include "capture/records/checks.h"
+#include "domain/records/capture_checks.h"
 
 #include <string>
 #include <unordered_set>
 
-#include "domain/guards.h"
-#include "domain/ids.h"
+#include "domain/records/guards.h"
+#include "domain/records/ids.h"
 #include "json/record_form.h"
 #include "text/unicode.h"
 #include "text/utf8.h"

@@ -1,4 +1,4 @@
-#include "domain/guards.h"
+#include "domain/records/guards.h"
 
 #include <array>
 #include <string>

@@ -1,11 +1,11 @@
 // JSON forms of undo data: every member required, empty lists written too.
 
-#include "capture/records/undo.h"
+#include "domain/records/undo.h"
 
 #include <array>
 
 #include "json/record_form.h"
-#include "domain/records_json.h"
+#include "domain/records/records_json.h"
 
 namespace capture {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/snapshot.h"
+#include "domain/records/snapshot.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/records.h"
+#include "domain/records/records.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"

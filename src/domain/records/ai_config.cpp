@@ -1,6 +1,6 @@
 // Model settings: JSON form and rules.
 
-#include "ai/config.h"
+#include "domain/records/ai_config.h"
 
 #include <array>
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "capture/records/capture.h"
-#include "capture/records/proposal_record.h"
+#include "domain/records/capture.h"
+#include "domain/records/proposal_record.h"
 #include "core/outcome.h"
 
 namespace capture {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "capture/records/capture.h"
-#include "capture/records/proposal.h"
-#include "capture/records/proposal_record.h"
-#include "capture/records/undo.h"
-#include "domain/records_json.h"
+#include "domain/records/capture.h"
+#include "domain/records/proposal.h"
+#include "domain/records/proposal_record.h"
+#include "domain/records/undo.h"
+#include "domain/records/records_json.h"
 #include "json/reader.h"
 
 namespace {

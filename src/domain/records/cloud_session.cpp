@@ -1,6 +1,6 @@
 // The device login record: JSON form and rules.
 
-#include "cloud/session.h"
+#include "domain/records/cloud_session.h"
 
 #include <array>
 

@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "domain/ids.h"
-#include "domain/records_json.h"
+#include "domain/records/ids.h"
+#include "domain/records/records_json.h"
 #include "domain/snapshot_fixture.h"
-#include "domain/snapshot_json.h"
+#include "domain/records/snapshot_json.h"
 #include "json/reader.h"
 
 namespace {

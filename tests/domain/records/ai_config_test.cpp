@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ai/config.h"
+#include "domain/records/ai_config.h"
 #include "json/reader.h"
 
 namespace {
