@@ -15,7 +15,7 @@
 #include "core/outcome.h"
 #include "json/document.h"
 #include "json/value.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 
 namespace commands {
 
@@ -41,12 +41,12 @@ const Table& table();
 // Runs one command: takes the vault mutex ("Vault 状态不可用" when it is
 // unusable), looks the name up exactly ("当前入口不支持此操作" when unknown)
 // and runs the command; the mutex is released when the command ends.
-core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, lib::VaultMutex& vault);
+core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, vault::VaultMutex& vault);
 
 // A request body to its reply envelope: the envelope is read, the command
 // dispatched, and the answer wrapped. The body is parsed into a compact
 // document (json::Document), never into a tree of generic values; only an
 // argument that is itself a generic value is built as one.
-json::Value invoke(std::string_view body, lib::VaultMutex& vault);
+json::Value invoke(std::string_view body, vault::VaultMutex& vault);
 
 }  // namespace commands

@@ -30,7 +30,7 @@ TEST(Table, KnowsExactlyTheCommands) {
 }
 
 TEST(Table, OtherNamesAreRefused) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   // Commands of other hosts of the same front-end, near misses and the
   // empty name.
   const std::vector<std::string> names = {
@@ -48,7 +48,7 @@ TEST(Table, OtherNamesAreRefused) {
 }
 
 TEST(Table, FixedAnswers) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"voice_status", R"({"model":"","prerequisite":null,"ready":false,"supported":false})"},
       {"quick_capture_status", R"({"enabled":false,"shortcuts":[]})"},
@@ -67,7 +67,7 @@ TEST(Table, FixedAnswers) {
 }
 
 TEST(Table, Invoke) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault)),
             R"({"data":null,"ok":true})");
   EXPECT_EQ(json::write_compact(commands::invoke("{", vault)), R"({"error":"请求格式无效","ok":false})");
@@ -78,7 +78,7 @@ TEST(Table, Invoke) {
 // A command that breaks off on an internal fault leaves the mutex unusable:
 // every later command, known or not, is told so.
 TEST(Table, UnusableMutex) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   {
     auto held = vault.lock();
     ASSERT_TRUE(held.ok());

@@ -28,7 +28,7 @@ const std::string csp =
 // mutex that holds no vault (the commands used here never reach it).
 std::uint16_t server_port() {
   static const std::uint16_t port = [] {
-    static lib::VaultMutex vault;
+    static vault::VaultMutex vault;
     auto started = http::start("127.0.0.1:0", token, origin,
                                [](std::string_view body) { return commands::invoke(body, vault); });
     if (!started) throw std::runtime_error(started.message());
