@@ -111,7 +111,7 @@ int run_case(const Shape& shape, const std::string& way, std::size_t mib) {
     auto parsed = json::parse(body);
     outcome = parsed ? "parsed" : "refused";
   } else {
-    outcome = json::write_compact(commands::invoke(body, vault));
+    outcome = commands::invoke(body, vault);
     if (outcome.size() > 60) outcome = outcome.substr(0, 57) + "...";
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

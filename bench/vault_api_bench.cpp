@@ -62,7 +62,7 @@ std::string body(std::string_view command, const std::string& args) {
 
 // Runs one command as the HTTP thread does and answers the reply text.
 std::string invoke(vault::VaultMutex& vault, const std::string& request) {
-  return json::write_compact(commands::invoke(request, vault));
+  return commands::invoke(request, vault);
 }
 
 bool reply_ok(const std::string& reply) { return reply.rfind("{\"data\":", 0) == 0 && reply.find("\"ok\":true") != std::string::npos; }

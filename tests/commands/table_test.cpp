@@ -68,10 +68,10 @@ TEST(Table, FixedAnswers) {
 
 TEST(Table, Invoke) {
   vault::VaultMutex vault;
-  EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault)),
+  EXPECT_EQ(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault),
             R"({"data":null,"ok":true})");
-  EXPECT_EQ(json::write_compact(commands::invoke("{", vault)), R"({"error":"请求格式无效","ok":false})");
-  EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"cloud_status"})", vault)),
+  EXPECT_EQ(commands::invoke("{", vault), R"({"error":"请求格式无效","ok":false})");
+  EXPECT_EQ(commands::invoke(R"({"command":"cloud_status"})", vault),
             R"({"error":"当前入口不支持此操作","ok":false})");
 }
 
@@ -94,7 +94,7 @@ TEST(Table, UnusableMutex) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(), "Vault 状态不可用");
   }
-  EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"voice_status"})", vault)),
+  EXPECT_EQ(commands::invoke(R"({"command":"voice_status"})", vault),
             R"({"error":"Vault 状态不可用","ok":false})");
 }
 
