@@ -22,12 +22,12 @@ namespace {
 
 inline constexpr std::size_t max_capture_characters = 10000;
 
-core::Outcome<json::Value> save(vault::VaultService& vault, core::Outcome<domain::Snapshot> changed) {
+core::Outcome<Answer> save(vault::VaultService& vault, core::Outcome<domain::Snapshot> changed) {
   if (!changed) return changed.failure();
   return snapshot_answer(vault.save(std::move(*changed), {}));
 }
 
-core::Outcome<json::Value> save_commit(vault::VaultService& vault, core::Outcome<capture::Commit> commit) {
+core::Outcome<Answer> save_commit(vault::VaultService& vault, core::Outcome<capture::Commit> commit) {
   if (!commit) return commit.failure();
   return snapshot_answer(vault.save(std::move(commit->snapshot), commit->unlink_ids));
 }
@@ -42,7 +42,7 @@ core::Outcome<std::string> input_type(json::Node args) {
   return std::string(type);
 }
 
-core::Outcome<json::Value> begin_text_capture(Context& context, json::Node args) {
+core::Outcome<Answer> begin_text_capture(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
   // The length counts the text as sent, surrounding white space included.
@@ -59,15 +59,15 @@ core::Outcome<json::Value> begin_text_capture(Context& context, json::Node args)
   return save(context.vault(), std::move(snapshot));
 }
 
-core::Outcome<json::Value> capture_website_account(Context& context, json::Node args) {
+core::Outcome<Answer> capture_website_account(Context& context, json::Node args) {
   auto request = arg_record(args, "request", read_capture_request);
   if (!request) return request.failure();
   auto captured = context.vault().capture(request->title, request->url, request->identityId);
   if (!captured) return captured.failure();
-  return domain::to_value(captured->snapshot);
+  return Answer(std::move(captured->snapshot));
 }
 
-core::Outcome<json::Value> stage_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> stage_proposal(Context& context, json::Node args) {
   auto capture_id = arg<std::string>(args, "captureId");
   if (!capture_id) return capture_id.failure();
   auto content = arg_record(args, "content", read_proposal);
@@ -79,7 +79,7 @@ core::Outcome<json::Value> stage_proposal(Context& context, json::Node args) {
   return save(context.vault(), capture::stage(*snapshot, *capture_id, std::move(*content), provider));
 }
 
-core::Outcome<json::Value> revise_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> revise_proposal(Context& context, json::Node args) {
   auto proposal_id = arg<std::string>(args, "proposalId");
   if (!proposal_id) return proposal_id.failure();
   auto content = arg_record(args, "content", read_proposal);
@@ -89,19 +89,19 @@ core::Outcome<json::Value> revise_proposal(Context& context, json::Node args) {
   return save(context.vault(), capture::revise(*snapshot, *proposal_id, *content));
 }
 
-core::Outcome<json::Value> confirm_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> confirm_proposal(Context& context, json::Node args) {
   // The collection is loaded before any argument is read.
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
   auto proposal_id = arg<std::string>(args, "proposalId");
   if (!proposal_id) return proposal_id.failure();
-  if (capture::already_confirmed(*snapshot, *proposal_id)) return domain::to_value(*snapshot);
+  if (capture::already_confirmed(*snapshot, *proposal_id)) return Answer(std::move(*snapshot));
   auto content = arg_record(args, "content", read_proposal);
   if (!content) return content.failure();
   return save_commit(context.vault(), capture::confirm(*snapshot, *proposal_id, *content));
 }
 
-core::Outcome<json::Value> undo_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> undo_proposal(Context& context, json::Node args) {
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
   auto proposal_id = arg<std::string>(args, "proposalId");
@@ -109,7 +109,7 @@ core::Outcome<json::Value> undo_proposal(Context& context, json::Node args) {
   return save_commit(context.vault(), capture::undo(*snapshot, *proposal_id));
 }
 
-core::Outcome<json::Value> dismiss_capture(Context& context, json::Node args) {
+core::Outcome<Answer> dismiss_capture(Context& context, json::Node args) {
   auto capture_id = arg<std::string>(args, "captureId");
   if (!capture_id) return capture_id.failure();
   auto snapshot = context.vault().load();

@@ -20,11 +20,11 @@ struct SyncHooks {
 
 }  // namespace
 
-SharedVault open_vault(const std::filesystem::path& database) {
-  return std::make_shared<VaultMutex>(std::make_unique<vault::VaultService>(database));
+vault::SharedVault open_vault(const std::filesystem::path& database) {
+  return std::make_shared<vault::VaultMutex>(std::make_unique<vault::VaultService>(database));
 }
 
-core::Check maintain(VaultMutex& vault, std::ostream& err) {
+core::Check maintain(vault::VaultMutex& vault, std::ostream& err) {
   SyncHooks hooks;
   return maintenance_turn(vault, hooks, err);
 }

@@ -5,14 +5,14 @@
 #include <ostream>
 
 #include "core/outcome.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 
 namespace lib {
 
 // The locked vault service for the database file, behind the one mutex.
-SharedVault open_vault(const std::filesystem::path& database);
+vault::SharedVault open_vault(const std::filesystem::path& database);
 
 // One maintenance turn on the shared vault (see `maintenance_turn`).
-core::Check maintain(VaultMutex& vault, std::ostream& err);
+core::Check maintain(vault::VaultMutex& vault, std::ostream& err);
 
 }  // namespace lib

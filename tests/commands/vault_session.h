@@ -16,7 +16,7 @@
 #include "json/test_document.h"
 #include "json/value.h"
 #include "json/writer.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 #include "vault/vault_service.h"
 
 namespace session {
@@ -38,7 +38,7 @@ class VaultSession {
     ::unsetenv("CORVANTA_SELF_SYNC_URL");
     char pattern[] = "/tmp/corvanta-commands-XXXXXX";
     dir_ = ::mkdtemp(pattern);
-    mutex_ = std::make_unique<lib::VaultMutex>(
+    mutex_ = std::make_unique<vault::VaultMutex>(
         std::make_unique<vault::VaultService>(dir_ / "varnel.sqlite", cheap_options()));
   }
   ~VaultSession() {
@@ -47,7 +47,7 @@ class VaultSession {
     fs::remove_all(dir_, ignored);
   }
 
-  lib::VaultMutex& mutex() { return *mutex_; }
+  vault::VaultMutex& mutex() { return *mutex_; }
   const fs::path& dir() const { return dir_; }
 
   // Runs a command with arguments given as JSON text.
@@ -78,7 +78,7 @@ class VaultSession {
 
  private:
   fs::path dir_;
-  std::unique_ptr<lib::VaultMutex> mutex_;
+  std::unique_ptr<vault::VaultMutex> mutex_;
 };
 
 // Compact text of a value, for comparisons.
