@@ -114,9 +114,9 @@ constexpr auto request_form = json::form::table<ChatRequest>(
 
 }  // namespace
 
-Message read_message(json::Reader& r) { return json::form::read(r, message_form); }
+Message read_message(json::Reader& r) { return json::form::read<message_form>(r); }
 
-ChatRequest read_chat_request(json::Reader& r) { return json::form::read(r, request_form); }
+ChatRequest read_chat_request(json::Reader& r) { return json::form::read<request_form>(r); }
 
 std::optional<ChatRequest> read_chat_request(const json::Value& v) {
   return json::read_value(v, [](json::Reader& r) { return read_chat_request(r); });

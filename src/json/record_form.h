@@ -8,7 +8,9 @@
 // it is required, optional (a std::optional member: missing or null means
 // absent) or defaulted (may be missing, then takes its default), and whether
 // the writers leave it out when it is absent or empty. Four walks use the
-// table:
+// table, each taking it as a template argument (a constexpr table with
+// static storage), so that names, member order and nested readers are
+// compile-time constants:
 //
 //   read         both forms, refusing an unknown key, a key met twice in the
 //                same object (a TextReader reports repeats, so the check is
@@ -332,20 +334,34 @@ void visit_at(const Tab& t, std::size_t index, F&& f, std::index_sequence<I...>)
   ((index == I ? (f(std::get<I>(t.entries)), true) : false) || ...);
 }
 
+// Whether `key` is the name of member `I` of table `t`; the name's length and bytes are
+// constants, so the compare is a few instructions instead of a call.
+template <const auto& t, std::size_t I>
+inline bool is_name(std::string_view key) {
+  constexpr std::string_view name = std::get<I>(t.entries).name;
+  return key.size() == name.size() && __builtin_memcmp(key.data(), name.data(), name.size()) == 0;
+}
+
 // The positions of a table's members in ascending byte order of their names.
 template <class Tab, std::size_t... I>
 constexpr std::array<std::size_t, Tab::size> sorted_positions(const Tab& t, std::index_sequence<I...>) {
   std::array<std::string_view, Tab::size> names{std::get<I>(t.entries).name...};
   std::array<std::size_t, Tab::size> order{I...};
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (!(names[order[i - 1]] < names[order[i]])) throw "a member name is given twice";  // stops the compile
+  }
   return order;
 }
 
 }  // namespace detail
 
-// Reads a record of `t`'s type.
-template <class Tab>
-typename Tab::Record read(json::Reader& r, const Tab& t) {
+// Reads a record of `t`'s type. The table is a template argument so that
+// its names and nested readers are constants where the reader is compiled:
+// the key comparisons become fixed-length compares.
+template <const auto& t>
+auto read(json::Reader& r) {
+  using Tab = std::remove_cvref_t<decltype(t)>;
   typename Tab::Record out{};
   constexpr std::size_t n = Tab::size;
   constexpr auto positions = std::make_index_sequence<n>{};
@@ -359,12 +375,19 @@ typename Tab::Record read(json::Reader& r, const Tab& t) {
   if (token == json::Token::Object) {
     r.begin_object();
     std::string key;
+    // Keys usually come in declaration order (our writers put them so):
+    // the member after the last one met is tried first, then all of them.
+    // Names are unique, so both find the same member.
+    std::size_t expected = 0;
     while (r.next_key(key)) {
       std::size_t index = n;
       [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((std::get<I>(t.entries).name == key ? (index = I, true) : false) || ...);
+        bool found = ((expected == I && detail::is_name<t, I>(key) ? (index = I, true) : false) ||
+                      ...);
+        if (!found) (void)((detail::is_name<t, I>(key) ? (index = I, true) : false) || ...);
       }(positions);
       if (index == n) throw json::Error("unknown member " + key);
+      expected = index + 1;
       if (met[index]) throw json::Error("repeated member " + key);
       read_at(index);
     }
@@ -399,8 +422,8 @@ typename Tab::Record read(json::Reader& r, const Tab& t) {
 }
 
 // Writes a record's members in declaration order.
-template <class Tab, class R>
-void write(json::Writer& w, const Tab& t, const R& record) {
+template <const auto& t, class R>
+void write(json::Writer& w, const R& record) {
   w.begin_object();
   std::apply(
       [&](const auto&... entry) {
@@ -417,27 +440,31 @@ void write(json::Writer& w, const Tab& t, const R& record) {
   w.end_object();
 }
 
-// The record as a generic value: the same members as `write`.
-template <class Tab, class R>
-json::Value to_value(const Tab& t, const R& record) {
+// The record as a generic value: the same members as `write`. The members
+// are appended in ascending byte order of their names, which is the order
+// an object keeps, so no member is searched for or moved.
+template <const auto& t, class R>
+json::Value to_value(const R& record) {
+  using Tab = std::remove_cvref_t<decltype(t)>;
+  static constexpr auto order = detail::sorted_positions(t, std::make_index_sequence<Tab::size>{});
   json::Object o;
-  std::apply(
-      [&](const auto&... entry) {
-        (
-            [&] {
-              const auto& v = record.*entry.pointer;
-              if (detail::left_out(entry, v)) return;
-              o.set(std::string(entry.name), detail::item_value(v));
-            }(),
-            ...);
-      },
-      t.entries);
+  std::vector<json::Member>& members = o.members();
+  members.reserve(Tab::size);
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (
+        [&] {
+          const auto& entry = std::get<order[K]>(t.entries);
+          const auto& v = record.*entry.pointer;
+          if (detail::left_out(entry, v)) return;
+          members.push_back(json::Member{std::string(entry.name), detail::item_value(v)});
+        }(),
+        ...);
+  }(std::make_index_sequence<Tab::size>{});
   return json::Value(std::move(o));
 }
 
 // Writes a record's members in ascending byte order of their names, nested
-// records by their own `write_sorted`. `t` must be a constant (a constexpr
-// table with static storage), so that the order is worked out once.
+// records by their own `write_sorted`.
 template <const auto& t, class R>
 void write_sorted(json::Writer& w, const R& record) {
   using Tab = std::remove_cvref_t<decltype(t)>;

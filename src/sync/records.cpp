@@ -42,21 +42,21 @@ constexpr auto status_form = form::table<Status>(
 
 std::string webdav() { return std::string(webdav_kind); }
 
-Config read_config(json::Reader& r) { return form::read(r, config_form); }
+Config read_config(json::Reader& r) { return form::read<config_form>(r); }
 
 std::optional<Config> read_config(const json::Value& v) {
   return json::read_value(v, [](json::Reader& r) { return read_config(r); });
 }
 
-void write(json::Writer& w, const Config& c) { form::write(w, config_form, c); }
+void write(json::Writer& w, const Config& c) { form::write<config_form>(w, c); }
 
-State read_state(json::Reader& r) { return form::read(r, state_form); }
+State read_state(json::Reader& r) { return form::read<state_form>(r); }
 
 std::optional<State> read_state(std::string_view bytes) {
   return json::read_document(bytes, [](json::Reader& r) { return read_state(r); });
 }
 
-void write(json::Writer& w, const State& s) { form::write(w, state_form, s); }
+void write(json::Writer& w, const State& s) { form::write<state_form>(w, s); }
 
 std::string write_compact(const State& s) {
   std::string out;
@@ -65,6 +65,6 @@ std::string write_compact(const State& s) {
   return out;
 }
 
-json::Value to_value(const Status& s) { return form::to_value(status_form, s); }
+json::Value to_value(const Status& s) { return form::to_value<status_form>(s); }
 
 }  // namespace corvanta::sync

@@ -75,10 +75,10 @@ core::Check AiConfig::validate(const AiConfig& c) {
   return std::nullopt;
 }
 
-AiConfig read_ai_config(json::Reader& r) { return json::form::read(r, config_form); }
+AiConfig read_ai_config(json::Reader& r) { return json::form::read<config_form>(r); }
 
-void write(json::Writer& w, const AiConfig& c) { json::form::write(w, config_form, c); }
-json::Value to_value(const AiConfig& c) { return json::form::to_value(config_form, c); }
+void write(json::Writer& w, const AiConfig& c) { json::form::write<config_form>(w, c); }
+json::Value to_value(const AiConfig& c) { return json::form::to_value<config_form>(c); }
 void write_sorted(json::Writer& w, const AiConfig& c) { json::form::write_sorted<config_form>(w, c); }
 
 std::string write_compact(const AiConfig& c) {

@@ -20,10 +20,10 @@ constexpr auto capture_form = json::form::table<Capture>(
 
 }  // namespace
 
-Capture read_capture(json::Reader& r) { return json::form::read(r, capture_form); }
+Capture read_capture(json::Reader& r) { return json::form::read<capture_form>(r); }
 
-void write(json::Writer& w, const Capture& c) { json::form::write(w, capture_form, c); }
-json::Value to_value(const Capture& c) { return json::form::to_value(capture_form, c); }
+void write(json::Writer& w, const Capture& c) { json::form::write<capture_form>(w, c); }
+json::Value to_value(const Capture& c) { return json::form::to_value<capture_form>(c); }
 void write_sorted(json::Writer& w, const Capture& c) { json::form::write_sorted<capture_form>(w, c); }
 
 std::string write_compact(const Capture& c) {

@@ -31,9 +31,9 @@ core::Check CloudSession::validate(const CloudSession& s) {
   return std::nullopt;
 }
 
-CloudSession read_cloud_session(json::Reader& r) { return json::form::read(r, session_form); }
+CloudSession read_cloud_session(json::Reader& r) { return json::form::read<session_form>(r); }
 
-void write(json::Writer& w, const CloudSession& s) { json::form::write(w, session_form, s); }
+void write(json::Writer& w, const CloudSession& s) { json::form::write<session_form>(w, s); }
 
 std::string write_compact(const CloudSession& s) {
   std::string out;

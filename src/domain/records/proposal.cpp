@@ -72,23 +72,23 @@ constexpr auto proposal_form = form::table<Proposal>(
 
 }  // namespace
 
-ProposedEntity read_proposed_entity(json::Reader& r) { return form::read(r, entity_form); }
-ProposedRelation read_proposed_relation(json::Reader& r) { return form::read(r, relation_form); }
-ProposedEvent read_proposed_event(json::Reader& r) { return form::read(r, event_form); }
-ProposedRemoval read_proposed_removal(json::Reader& r) { return form::read(r, removal_form); }
-Proposal read_proposal(json::Reader& r) { return form::read(r, proposal_form); }
+ProposedEntity read_proposed_entity(json::Reader& r) { return form::read<entity_form>(r); }
+ProposedRelation read_proposed_relation(json::Reader& r) { return form::read<relation_form>(r); }
+ProposedEvent read_proposed_event(json::Reader& r) { return form::read<event_form>(r); }
+ProposedRemoval read_proposed_removal(json::Reader& r) { return form::read<removal_form>(r); }
+Proposal read_proposal(json::Reader& r) { return form::read<proposal_form>(r); }
 
-void write(json::Writer& w, const ProposedEntity& e) { form::write(w, entity_form, e); }
-void write(json::Writer& w, const ProposedRelation& r) { form::write(w, relation_form, r); }
-void write(json::Writer& w, const ProposedEvent& e) { form::write(w, event_form, e); }
-void write(json::Writer& w, const ProposedRemoval& r) { form::write(w, removal_form, r); }
-void write(json::Writer& w, const Proposal& p) { form::write(w, proposal_form, p); }
+void write(json::Writer& w, const ProposedEntity& e) { form::write<entity_form>(w, e); }
+void write(json::Writer& w, const ProposedRelation& r) { form::write<relation_form>(w, r); }
+void write(json::Writer& w, const ProposedEvent& e) { form::write<event_form>(w, e); }
+void write(json::Writer& w, const ProposedRemoval& r) { form::write<removal_form>(w, r); }
+void write(json::Writer& w, const Proposal& p) { form::write<proposal_form>(w, p); }
 
-json::Value to_value(const ProposedEntity& e) { return form::to_value(entity_form, e); }
-json::Value to_value(const ProposedRelation& r) { return form::to_value(relation_form, r); }
-json::Value to_value(const ProposedEvent& e) { return form::to_value(event_form, e); }
-json::Value to_value(const ProposedRemoval& r) { return form::to_value(removal_form, r); }
-json::Value to_value(const Proposal& p) { return form::to_value(proposal_form, p); }
+json::Value to_value(const ProposedEntity& e) { return form::to_value<entity_form>(e); }
+json::Value to_value(const ProposedRelation& r) { return form::to_value<relation_form>(r); }
+json::Value to_value(const ProposedEvent& e) { return form::to_value<event_form>(e); }
+json::Value to_value(const ProposedRemoval& r) { return form::to_value<removal_form>(r); }
+json::Value to_value(const Proposal& p) { return form::to_value<proposal_form>(p); }
 
 void write_sorted(json::Writer& w, const ProposedEntity& e) { form::write_sorted<entity_form>(w, e); }
 void write_sorted(json::Writer& w, const ProposedRelation& r) { form::write_sorted<relation_form>(w, r); }

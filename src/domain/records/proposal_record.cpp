@@ -24,10 +24,10 @@ constexpr auto record_form = json::form::table<ProposalRecord>(
 
 }  // namespace
 
-ProposalRecord read_proposal_record(json::Reader& r) { return json::form::read(r, record_form); }
+ProposalRecord read_proposal_record(json::Reader& r) { return json::form::read<record_form>(r); }
 
-void write(json::Writer& w, const ProposalRecord& p) { json::form::write(w, record_form, p); }
-json::Value to_value(const ProposalRecord& p) { return json::form::to_value(record_form, p); }
+void write(json::Writer& w, const ProposalRecord& p) { json::form::write<record_form>(w, p); }
+json::Value to_value(const ProposalRecord& p) { return json::form::to_value<record_form>(p); }
 void write_sorted(json::Writer& w, const ProposalRecord& p) { json::form::write_sorted<record_form>(w, p); }
 
 std::string write_compact(const ProposalRecord& p) {

@@ -94,23 +94,23 @@ std::string compact(const T& record) {
 
 }  // namespace
 
-SourceOfTruth read_source_of_truth(json::Reader& r) { return form::read(r, source_form); }
-Field read_field(json::Reader& r) { return form::read(r, field_form); }
-Entity read_entity(json::Reader& r) { return form::read(r, entity_form); }
-Relation read_relation(json::Reader& r) { return form::read(r, relation_form); }
-Event read_event(json::Reader& r) { return form::read(r, event_form); }
+SourceOfTruth read_source_of_truth(json::Reader& r) { return form::read<source_form>(r); }
+Field read_field(json::Reader& r) { return form::read<field_form>(r); }
+Entity read_entity(json::Reader& r) { return form::read<entity_form>(r); }
+Relation read_relation(json::Reader& r) { return form::read<relation_form>(r); }
+Event read_event(json::Reader& r) { return form::read<event_form>(r); }
 
-void write(json::Writer& w, const SourceOfTruth& s) { form::write(w, source_form, s); }
-void write(json::Writer& w, const Field& f) { form::write(w, field_form, f); }
-void write(json::Writer& w, const Entity& e) { form::write(w, entity_form, e); }
-void write(json::Writer& w, const Relation& r) { form::write(w, relation_form, r); }
-void write(json::Writer& w, const Event& e) { form::write(w, event_form, e); }
+void write(json::Writer& w, const SourceOfTruth& s) { form::write<source_form>(w, s); }
+void write(json::Writer& w, const Field& f) { form::write<field_form>(w, f); }
+void write(json::Writer& w, const Entity& e) { form::write<entity_form>(w, e); }
+void write(json::Writer& w, const Relation& r) { form::write<relation_form>(w, r); }
+void write(json::Writer& w, const Event& e) { form::write<event_form>(w, e); }
 
-json::Value to_value(const SourceOfTruth& s) { return form::to_value(source_form, s); }
-json::Value to_value(const Field& f) { return form::to_value(field_form, f); }
-json::Value to_value(const Entity& e) { return form::to_value(entity_form, e); }
-json::Value to_value(const Relation& r) { return form::to_value(relation_form, r); }
-json::Value to_value(const Event& e) { return form::to_value(event_form, e); }
+json::Value to_value(const SourceOfTruth& s) { return form::to_value<source_form>(s); }
+json::Value to_value(const Field& f) { return form::to_value<field_form>(f); }
+json::Value to_value(const Entity& e) { return form::to_value<entity_form>(e); }
+json::Value to_value(const Relation& r) { return form::to_value<relation_form>(r); }
+json::Value to_value(const Event& e) { return form::to_value<event_form>(e); }
 
 void write_sorted(json::Writer& w, const SourceOfTruth& s) { form::write_sorted<source_form>(w, s); }
 void write_sorted(json::Writer& w, const Field& f) { form::write_sorted<field_form>(w, f); }

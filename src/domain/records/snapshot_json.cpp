@@ -48,10 +48,10 @@ constexpr auto request_form = form::table<CaptureRequest>(
 
 }  // namespace
 
-Snapshot read_snapshot(json::Reader& r) { return form::read(r, snapshot_form); }
+Snapshot read_snapshot(json::Reader& r) { return form::read<snapshot_form>(r); }
 
-void write(json::Writer& w, const Snapshot& s) { form::write(w, snapshot_form, s); }
-json::Value to_value(const Snapshot& s) { return form::to_value(snapshot_form, s); }
+void write(json::Writer& w, const Snapshot& s) { form::write<snapshot_form>(w, s); }
+json::Value to_value(const Snapshot& s) { return form::to_value<snapshot_form>(s); }
 void write_sorted(json::Writer& w, const Snapshot& s) { form::write_sorted<snapshot_form>(w, s); }
 
 std::string write_compact(const Snapshot& s) {
@@ -74,9 +74,9 @@ std::optional<Snapshot> read_snapshot(const json::Value& v) {
   return json::read_value(v, [](json::Reader& r) { return read_snapshot(r); });
 }
 
-VarnelFile read_varnel_file(json::Reader& r) { return form::read(r, file_form); }
+VarnelFile read_varnel_file(json::Reader& r) { return form::read<file_form>(r); }
 
-void write(json::Writer& w, const VarnelFile& f) { form::write(w, file_form, f); }
+void write(json::Writer& w, const VarnelFile& f) { form::write<file_form>(w, f); }
 
 std::optional<VarnelFile> read_varnel_file(std::string_view text) {
   return json::read_document(text, [](json::Reader& r) { return read_varnel_file(r); });
@@ -89,7 +89,7 @@ std::string write_pretty(const VarnelFile& f) {
   return out;
 }
 
-CaptureRequest read_capture_request(json::Reader& r) { return form::read(r, request_form); }
+CaptureRequest read_capture_request(json::Reader& r) { return form::read<request_form>(r); }
 
 std::optional<CaptureRequest> read_capture_request(const json::Value& v) {
   return json::read_value(v, [](json::Reader& r) { return read_capture_request(r); });

@@ -26,14 +26,14 @@ constexpr auto undo_form = form::table<ProposalUndo>(
 
 }  // namespace
 
-ChangeRecords read_change_records(json::Reader& r) { return form::read(r, change_form); }
+ChangeRecords read_change_records(json::Reader& r) { return form::read<change_form>(r); }
 
-ProposalUndo read_proposal_undo(json::Reader& r) { return form::read(r, undo_form); }
+ProposalUndo read_proposal_undo(json::Reader& r) { return form::read<undo_form>(r); }
 
-void write(json::Writer& w, const ChangeRecords& c) { form::write(w, change_form, c); }
-void write(json::Writer& w, const ProposalUndo& u) { form::write(w, undo_form, u); }
-json::Value to_value(const ChangeRecords& c) { return form::to_value(change_form, c); }
-json::Value to_value(const ProposalUndo& u) { return form::to_value(undo_form, u); }
+void write(json::Writer& w, const ChangeRecords& c) { form::write<change_form>(w, c); }
+void write(json::Writer& w, const ProposalUndo& u) { form::write<undo_form>(w, u); }
+json::Value to_value(const ChangeRecords& c) { return form::to_value<change_form>(c); }
+json::Value to_value(const ProposalUndo& u) { return form::to_value<undo_form>(u); }
 void write_sorted(json::Writer& w, const ChangeRecords& c) { form::write_sorted<change_form>(w, c); }
 void write_sorted(json::Writer& w, const ProposalUndo& u) { form::write_sorted<undo_form>(w, u); }
 
