@@ -331,7 +331,7 @@ bool left_out(const E& entry, const typename E::Type& v) {
 // Calls `f(entry)` for the entry at run-time position `index`.
 template <class Tab, class F, std::size_t... I>
 void visit_at(const Tab& t, std::size_t index, F&& f, std::index_sequence<I...>) {
-  ((index == I ? (f(std::get<I>(t.entries)), true) : false) || ...);
+  (void)((index == I ? (f(std::get<I>(t.entries)), true) : false) || ...);
 }
 
 // Whether `key` is the name of member `I` of table `t`; the name's length and bytes are
