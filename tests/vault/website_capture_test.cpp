@@ -1,9 +1,12 @@
 // Recording a website account sent by a browser plug-in page.
 
 #include "domain/records/snapshot_json.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 class CaptureTest : public VaultTest {
