@@ -7,7 +7,9 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 
+#include "lib/vault_link.h"
 #include "sync/merge.h"
 #include "support/fake_remote.h"
 #include "sync/settings.h"
@@ -302,36 +304,42 @@ TEST_F(TwoDevices, FirstUploadEmptiesStoredConflicts) {
   EXPECT_TRUE(sync::status(*b)->conflicts.empty());
 }
 
-TEST_F(TwoDevices, AutomaticTurn) {
+// The maintenance loop's turn on B, behind the vault mutex as the program
+// holds it: a sync only when automatic sync is on, conflicts found are no
+// failure, a failed run is written out and the loop goes on.
+TEST_F(TwoDevices, MaintenanceTurn) {
+  vault::VaultService& vault_b = *b;
+  lib::VaultMutex shared(std::move(b));
+  auto turn = [&](std::ostringstream& err) { return lib::maintain(shared, err, connect_to(share)); };
+
   // Automatic sync off: no request.
   int connects = share.connects;
-  auto off = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_TRUE(off.ok());
-  EXPECT_FALSE(off->has_value());
+  std::ostringstream off_err;
+  EXPECT_EQ(turn(off_err), std::nullopt);
+  EXPECT_EQ(off_err.str(), "");
   EXPECT_EQ(share.connects, connects);
 
-  configure(*b, true);
+  configure(vault_b, true);
   rename_entity(*a, "e1", "甲");
   ASSERT_TRUE(run_a().ok());
-  rename_entity(*b, "e1", "乙");
-  auto conflicts = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_TRUE(conflicts.ok());
-  EXPECT_FALSE(conflicts->has_value());  // conflicts are no failure
-  EXPECT_EQ(state_of(*b).conflicts, std::vector<std::string>{"乙"});
+  rename_entity(vault_b, "e1", "乙");
+  std::ostringstream conflicts_err;
+  EXPECT_EQ(turn(conflicts_err), std::nullopt);
+  EXPECT_EQ(conflicts_err.str(), "");  // conflicts are no failure
+  EXPECT_EQ(state_of(vault_b).conflicts, std::vector<std::string>{"乙"});
 
   share.download_failure = "连接失败，稍后自动重试";
-  auto failed = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_TRUE(failed.ok());
-  EXPECT_EQ(*failed, core::Check("连接失败，稍后自动重试"));
+  std::ostringstream failed_err;
+  EXPECT_EQ(turn(failed_err), std::nullopt);
+  EXPECT_EQ(failed_err.str(), "Sync: 连接失败，稍后自动重试\n");
 
   // An unreadable state file is the one failure that ends the loop.
   {
     std::ofstream broken(dir_b.path() / "varnel.sync", std::ios::trunc);
     broken << "not a record";
   }
-  auto fatal = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_FALSE(fatal.ok());
-  EXPECT_EQ(fatal.message(), "同步设置损坏");
+  std::ostringstream fatal_err;
+  EXPECT_EQ(turn(fatal_err), core::Check("同步设置损坏"));
 }
 
 TEST_F(TwoDevices, RemoteOfAnotherVaultIsAdopted) {
