@@ -14,6 +14,7 @@
 
 #include "json/reader.h"
 #include "store/batched_vfs.h"
+#include "text/utf8.h"
 
 namespace store {
 namespace {
@@ -58,41 +59,6 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      len = 2;
-      cp = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      len = 3;
-      cp = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 // Whether the row's columns hold exactly this record, with the storage
 // classes a read requires. The id of the known record was valid UTF-8 when
 // it was read or made, so equal bytes need no second look.
@@ -117,7 +83,7 @@ bool read_text(sqlite3_stmt* stmt, int column, std::string& out) {
   int size = sqlite3_column_bytes(stmt, column);
   if (text == nullptr) return false;  // out of memory: a text value always has a pointer
   out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
-  return valid_utf8(out);
+  return text::valid_utf8(out);
 }
 
 bool read_blob(sqlite3_stmt* stmt, int column, std::vector<std::uint8_t>& out) {
