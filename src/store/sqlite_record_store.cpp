@@ -21,6 +21,15 @@ namespace {
 
 // Run as one batch at every open: the pragmas take effect for the new
 // connection, the tables and the migration row are created only once.
+//
+// The text is fixed to the byte, layout included. SQLite copies each
+// CREATE TABLE statement into the file's sqlite_master, so every vault file
+// holds the table definitions it was made with, and `schema_complete` below
+// compares one of them with this text. Because of IF NOT EXISTS, an edited
+// definition would never reach an existing file: new and old files would
+// silently differ under the one schema version 1. The size check makes an
+// edit of the literal that changes its length, a space or a line break
+// too, fail the build.
 constexpr std::string_view schema_script =
     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;\n"
     "            CREATE TABLE IF NOT EXISTS vault_meta (vault_id TEXT PRIMARY KEY, format_version INTEGER NOT NULL, "
