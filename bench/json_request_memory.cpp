@@ -30,7 +30,7 @@
 #include "commands/table.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 #include "vault/vault_service.h"
 
 namespace {
@@ -101,7 +101,7 @@ std::string body_of(const Shape& shape, std::size_t target) {
 int run_case(const Shape& shape, const std::string& way, std::size_t mib) {
   char pattern[] = "/tmp/corvanta-bench-XXXXXX";
   std::filesystem::path dir = ::mkdtemp(pattern);
-  lib::VaultMutex vault(std::make_unique<vault::VaultService>(dir / "varnel.sqlite"));
+  vault::VaultMutex vault(std::make_unique<vault::VaultService>(dir / "varnel.sqlite"));
 
   const long before = status_kib("VmRSS");
   std::string body = body_of(shape, mib * 1024 * 1024);
@@ -111,7 +111,7 @@ int run_case(const Shape& shape, const std::string& way, std::size_t mib) {
     auto parsed = json::parse(body);
     outcome = parsed ? "parsed" : "refused";
   } else {
-    outcome = json::write_compact(commands::invoke(body, vault));
+    outcome = commands::invoke(body, vault);
     if (outcome.size() > 60) outcome = outcome.substr(0, 57) + "...";
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

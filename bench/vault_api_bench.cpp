@@ -40,7 +40,7 @@
 #include "domain/records/snapshot_json.h"
 #include "json/value.h"
 #include "json/writer.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 #include "vault/vault_service.h"
 #if __has_include("lib/heap_retention.h")
 #include "lib/heap_retention.h"
@@ -61,8 +61,8 @@ std::string body(std::string_view command, const std::string& args) {
 }
 
 // Runs one command as the HTTP thread does and answers the reply text.
-std::string invoke(lib::VaultMutex& vault, const std::string& request) {
-  return json::write_compact(commands::invoke(request, vault));
+std::string invoke(vault::VaultMutex& vault, const std::string& request) {
+  return commands::invoke(request, vault);
 }
 
 bool reply_ok(const std::string& reply) { return reply.rfind("{\"data\":", 0) == 0 && reply.find("\"ok\":true") != std::string::npos; }
@@ -71,7 +71,7 @@ bool reply_ok(const std::string& reply) { return reply.rfind("{\"data\":", 0) ==
 // size; `client` is the collection as the front-end holds it.
 struct Fixture {
   std::filesystem::path dir;
-  std::unique_ptr<lib::VaultMutex> vault;
+  std::unique_ptr<vault::VaultMutex> vault;
   domain::Snapshot client;
   std::size_t json_bytes = 0;
 
@@ -79,7 +79,7 @@ struct Fixture {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvanta-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     dir = pattern;
-    vault = std::make_unique<lib::VaultMutex>(std::make_unique<vault::VaultService>(dir / "varnel.sqlite"));
+    vault = std::make_unique<vault::VaultMutex>(std::make_unique<vault::VaultService>(dir / "varnel.sqlite"));
     std::string pw = std::string("{\"password\":\"") + password + "\"}";
     if (!reply_ok(invoke(*vault, body("initialize_vault", pw)))) fail("initialize_vault");
     client = bench::make_collection(entities, {.revision = 0});

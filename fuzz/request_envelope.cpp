@@ -68,9 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The reply envelope reads back as the same value.
-  json::Value reply = commands::reply(core::Outcome<json::Value>(generic));
-  std::string text = json::write_compact(reply);
+  std::string text = commands::reply(commands::Answer(generic));
+  json::Object reply;
+  reply.set("data", generic);
+  reply.set("ok", true);
   auto again = json::parse(text);
-  require(again.has_value() && *again == reply);
+  require(again.has_value() && *again == json::Value(reply));
+  require(text == json::write_compact(json::Value(reply)));
   return 0;
 }

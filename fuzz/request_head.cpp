@@ -69,9 +69,9 @@ void check(const http::Site& site, const http::Request& request) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const http::Site with_port =
-      http::make_site(token, "http://localhost:5011", [](std::string_view) { return json::Value(); });
+      http::make_site(token, "http://localhost:5011", [](std::string_view) { return std::string("null"); });
   static const http::Site default_port =
-      http::make_site(token, "https://records.example.org", [](std::string_view) { return json::Value(); });
+      http::make_site(token, "https://records.example.org", [](std::string_view) { return std::string("null"); });
   const http::Request request = read_head(std::string_view(reinterpret_cast<const char*>(data), size));
   check(with_port, request);
   check(default_port, request);

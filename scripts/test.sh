@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite on the
-# optimised build, then the front-end's own tests.
+# Installs what is missing, checks that no include points up a layer, builds,
+# and runs every test: the unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the whole suite on the optimised build,
+# then the front-end's own tests.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
+
+echo "== layers"
+python3 scripts/check-layers.py
 
 jobs="$(nproc)"
 bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVANTA_SANITIZE=ON

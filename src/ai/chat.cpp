@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/model_http.h"
+#include "json/record_form.h"
 #include "json/writer.h"
 
 namespace ai {
@@ -90,89 +91,32 @@ json::Value local_body(const ChatRequest& request, unsigned threads) {
   return body;
 }
 
-void require_all(bool seen_all) {
-  if (!seen_all) throw json::Error("required key missing");
-}
-
 const json::Value* member(const json::Value& v, std::string_view key) {
   return v.is_object() ? v.find(key) : nullptr;
 }
 
 }  // namespace
 
-Message read_message(json::Reader& r) {
-  Message m;
-  if (r.peek() == json::Token::Array) {
-    r.begin_array();
-    if (!r.next_element()) throw json::Error("message: role missing");
-    m.role = r.string();
-    if (!r.next_element()) throw json::Error("message: content missing");
-    m.content = r.string();
-    if (r.next_element()) throw json::Error("message: too many elements");
-    return m;
-  }
-  r.begin_object();
-  bool role = false, content = false;
-  std::string key;
-  while (r.next_key(key)) {
-    if (key == "role" && !role) {
-      m.role = r.string();
-      role = true;
-    } else if (key == "content" && !content) {
-      m.content = r.string();
-      content = true;
-    } else {
-      throw json::Error("message: unknown or repeated key");
-    }
-  }
-  require_all(role && content);
-  return m;
-}
-
 namespace {
 
-std::vector<Message> read_messages(json::Reader& r) {
-  std::vector<Message> out;
-  r.begin_array();
-  while (r.next_element()) out.push_back(read_message(r));
-  return out;
-}
+using json::form::member;
+
+constexpr auto message_form = json::form::table<Message>(
+    2,  // every element
+    member("role", &Message::role),
+    member("content", &Message::content));
+
+constexpr auto request_form = json::form::table<ChatRequest>(
+    3,  // every element
+    member("config", &ChatRequest::config).records(read_ai_config),
+    member("messages", &ChatRequest::messages).records(read_message),
+    member("schema", &ChatRequest::schema));
 
 }  // namespace
 
-ChatRequest read_chat_request(json::Reader& r) {
-  ChatRequest request;
-  if (r.peek() == json::Token::Array) {
-    r.begin_array();
-    if (!r.next_element()) throw json::Error("request: config missing");
-    request.config = read_ai_config(r);
-    if (!r.next_element()) throw json::Error("request: messages missing");
-    request.messages = read_messages(r);
-    if (!r.next_element()) throw json::Error("request: schema missing");
-    request.schema = r.value();
-    if (r.next_element()) throw json::Error("request: too many elements");
-    return request;
-  }
-  r.begin_object();
-  bool config = false, messages = false, schema = false;
-  std::string key;
-  while (r.next_key(key)) {
-    if (key == "config" && !config) {
-      request.config = read_ai_config(r);
-      config = true;
-    } else if (key == "messages" && !messages) {
-      request.messages = read_messages(r);
-      messages = true;
-    } else if (key == "schema" && !schema) {
-      request.schema = r.value();
-      schema = true;
-    } else {
-      throw json::Error("request: unknown or repeated key");
-    }
-  }
-  require_all(config && messages && schema);
-  return request;
-}
+Message read_message(json::Reader& r) { return json::form::read(r, message_form); }
+
+ChatRequest read_chat_request(json::Reader& r) { return json::form::read(r, request_form); }
 
 std::optional<ChatRequest> read_chat_request(const json::Value& v) {
   return json::read_value(v, [](json::Reader& r) { return read_chat_request(r); });

@@ -2,9 +2,9 @@
 
 namespace commands {
 
-core::Outcome<json::Value> snapshot_answer(const core::Outcome<domain::Snapshot>& snapshot) {
+core::Outcome<Answer> snapshot_answer(core::Outcome<domain::Snapshot> snapshot) {
   if (!snapshot) return snapshot.failure();
-  return domain::to_value(*snapshot);
+  return Answer(std::move(*snapshot));
 }
 
 std::vector<std::string> string_items(const std::optional<json::Node>& value) {

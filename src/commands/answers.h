@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/chat.h"
+#include "commands/answer.h"
 #include "domain/records/ai_config.h"
 #include "domain/records/proposal.h"
 #include "core/outcome.h"
@@ -28,8 +29,8 @@ inline ai::AiConfig read_ai_config(json::Reader& r) { return ai::read_ai_config(
 inline ai::ChatRequest read_chat_request(json::Reader& r) { return ai::read_chat_request(r); }
 inline corvanta::sync::Config read_sync_config(json::Reader& r) { return corvanta::sync::read_config(r); }
 
-// The collection as the generic value its writer gives, or the message.
-core::Outcome<json::Value> snapshot_answer(const core::Outcome<domain::Snapshot>& snapshot);
+// The collection as the command's answer, or the message.
+core::Outcome<Answer> snapshot_answer(core::Outcome<domain::Snapshot> snapshot);
 
 // The string items of a JSON array, in order, other items skipped; the
 // empty list when `value` is missing or no array.

@@ -18,12 +18,12 @@
 namespace commands {
 namespace {
 
-core::Outcome<json::Value> save(vault::VaultService& vault, core::Outcome<domain::Snapshot> changed) {
+core::Outcome<Answer> save(vault::VaultService& vault, core::Outcome<domain::Snapshot> changed) {
   if (!changed) return changed.failure();
   return snapshot_answer(vault.save(std::move(*changed), {}));
 }
 
-core::Outcome<json::Value> save_commit(vault::VaultService& vault, core::Outcome<capture::Commit> commit) {
+core::Outcome<Answer> save_commit(vault::VaultService& vault, core::Outcome<capture::Commit> commit) {
   if (!commit) return commit.failure();
   return snapshot_answer(vault.save(std::move(commit->snapshot), commit->unlink_ids));
 }
@@ -36,7 +36,7 @@ std::optional<std::string_view> string_member(json::Node args, std::string_view 
   return value->as_string();
 }
 
-core::Outcome<json::Value> begin_text_capture(Context& context, json::Node args) {
+core::Outcome<Answer> begin_text_capture(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
   auto record = capture::text_capture(*text, string_member(args, "inputType"));
@@ -50,7 +50,7 @@ core::Outcome<json::Value> begin_text_capture(Context& context, json::Node args)
 // Records activity, loads, and saves only a newly created account; an
 // account that already links the origin with the identity is answered as
 // loaded.
-core::Outcome<json::Value> capture_website_account(Context& context, json::Node args) {
+core::Outcome<Answer> capture_website_account(Context& context, json::Node args) {
   auto request = arg_record(args, "request", read_capture_request);
   if (!request) return request.failure();
   vault::VaultService& vault = context.vault();
@@ -60,11 +60,11 @@ core::Outcome<json::Value> capture_website_account(Context& context, json::Node 
   auto captured =
       capture::record_website_account(std::move(*snapshot), request->title, request->url, request->identityId);
   if (!captured) return captured.failure();
-  if (!captured->created) return domain::to_value(captured->snapshot);
+  if (!captured->created) return Answer(std::move(captured->snapshot));
   return snapshot_answer(vault.save(std::move(captured->snapshot), {}));
 }
 
-core::Outcome<json::Value> stage_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> stage_proposal(Context& context, json::Node args) {
   auto capture_id = arg<std::string>(args, "captureId");
   if (!capture_id) return capture_id.failure();
   auto content = arg_record(args, "content", read_proposal);
@@ -76,7 +76,7 @@ core::Outcome<json::Value> stage_proposal(Context& context, json::Node args) {
   return save(context.vault(), capture::stage(*snapshot, *capture_id, std::move(*content), provider));
 }
 
-core::Outcome<json::Value> revise_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> revise_proposal(Context& context, json::Node args) {
   auto proposal_id = arg<std::string>(args, "proposalId");
   if (!proposal_id) return proposal_id.failure();
   auto content = arg_record(args, "content", read_proposal);
@@ -86,19 +86,19 @@ core::Outcome<json::Value> revise_proposal(Context& context, json::Node args) {
   return save(context.vault(), capture::revise(*snapshot, *proposal_id, *content));
 }
 
-core::Outcome<json::Value> confirm_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> confirm_proposal(Context& context, json::Node args) {
   // The collection is loaded before any argument is read.
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
   auto proposal_id = arg<std::string>(args, "proposalId");
   if (!proposal_id) return proposal_id.failure();
-  if (capture::already_confirmed(*snapshot, *proposal_id)) return domain::to_value(*snapshot);
+  if (capture::already_confirmed(*snapshot, *proposal_id)) return Answer(std::move(*snapshot));
   auto content = arg_record(args, "content", read_proposal);
   if (!content) return content.failure();
   return save_commit(context.vault(), capture::confirm(*snapshot, *proposal_id, *content));
 }
 
-core::Outcome<json::Value> undo_proposal(Context& context, json::Node args) {
+core::Outcome<Answer> undo_proposal(Context& context, json::Node args) {
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
   auto proposal_id = arg<std::string>(args, "proposalId");
@@ -106,7 +106,7 @@ core::Outcome<json::Value> undo_proposal(Context& context, json::Node args) {
   return save_commit(context.vault(), capture::undo(*snapshot, *proposal_id));
 }
 
-core::Outcome<json::Value> dismiss_capture(Context& context, json::Node args) {
+core::Outcome<Answer> dismiss_capture(Context& context, json::Node args) {
   auto capture_id = arg<std::string>(args, "captureId");
   if (!capture_id) return capture_id.failure();
   auto snapshot = context.vault().load();

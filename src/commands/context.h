@@ -6,13 +6,13 @@
 // under the mutex, except the model commands, which record their activity on
 // the vault and then `release` it before they contact the model server.
 
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 
 namespace commands {
 
 class Context {
  public:
-  explicit Context(lib::VaultMutex::Lock& held) : held_(held) {}
+  explicit Context(vault::VaultMutex::Lock& held) : held_(held) {}
 
   // The vault; only while the mutex is held.
   vault::VaultService& vault() const { return *held_; }
@@ -21,7 +21,7 @@ class Context {
   void release() { held_.release(); }
 
  private:
-  lib::VaultMutex::Lock& held_;
+  vault::VaultMutex::Lock& held_;
 };
 
 }  // namespace commands

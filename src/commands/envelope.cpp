@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "json/writer.h"
 
 namespace commands {
 
@@ -16,15 +17,21 @@ core::Outcome<Envelope> read_envelope(std::string_view body) {
   return Envelope{std::move(*document), std::string(command->as_string()), args.value_or(json::Node())};
 }
 
-json::Value reply(const core::Outcome<json::Value>& answer) {
-  json::Object out;
+std::string reply(const core::Outcome<Answer>& answer) {
+  std::string out;
+  if (answer.ok()) out.reserve(answer->size_hint() + 20);
+  json::Writer w(out);
+  w.begin_object();
   if (answer.ok()) {
-    out.set("data", answer.value());
-    out.set("ok", true);
+    w.key("data");
+    answer->write(w);
   } else {
-    out.set("error", answer.message());
-    out.set("ok", false);
+    w.key("error");
+    w.string(answer.message());
   }
+  w.key("ok");
+  w.boolean(answer.ok());
+  w.end_object();
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/answer.h"
 #include "core/outcome.h"
 #include "json/document.h"
 #include "json/value.h"
@@ -26,7 +27,8 @@ struct Envelope {
 // outlive the envelope.
 core::Outcome<Envelope> read_envelope(std::string_view body);
 
-// The reply envelope of a command's answer.
-json::Value reply(const core::Outcome<json::Value>& answer);
+// The reply envelope of a command's answer as compact text with sorted keys
+// ({"data":…,"ok":true} or {"error":…,"ok":false}).
+std::string reply(const core::Outcome<Answer>& answer);
 
 }  // namespace commands

@@ -48,7 +48,7 @@ core::Outcome<json::Value> preview_varnel_json(Context& context, json::Node args
   return json::Value(std::move(out));
 }
 
-core::Outcome<json::Value> import_varnel_json(Context& context, json::Node args) {
+core::Outcome<Answer> import_varnel_json(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
   auto imported = domain::parse_import(*text);

@@ -12,7 +12,7 @@
 namespace commands {
 namespace {
 
-core::Outcome<json::Value> save_ai_config(Context& context, json::Node args) {
+core::Outcome<Answer> save_ai_config(Context& context, json::Node args) {
   auto config = arg_record(args, "config", read_ai_config);
   if (!config) return config.failure();
   if (core::Check invalid = ai::AiConfig::validate(*config)) return core::fail(*invalid);

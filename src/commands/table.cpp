@@ -20,7 +20,7 @@ const Table& table() {
   return commands;
 }
 
-core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, lib::VaultMutex& vault) {
+core::Outcome<Answer> run(std::string_view name, json::Node args, vault::VaultMutex& vault) {
   auto held = vault.lock();
   if (!held) return held.failure();
   const Table& commands = table();
@@ -30,13 +30,19 @@ core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, lib:
   return found->second(context, args);
 }
 
-json::Value invoke(std::string_view body, lib::VaultMutex& vault) {
+core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, vault::VaultMutex& vault) {
+  auto answer = run(name, args, vault);
+  if (!answer) return answer.failure();
+  return answer->to_value();
+}
+
+std::string invoke(std::string_view body, vault::VaultMutex& vault) {
   auto envelope = read_envelope(body);
   if (!envelope) return reply(envelope.failure());
   // The arguments hold no copy of their texts: each is a view into the body
   // (the caller's buffer) or, when it had escapes, decoded into the
   // document's own buffer, which is zeroed when the envelope goes.
-  return reply(dispatch(envelope->command, envelope->args, vault));
+  return reply(run(envelope->command, envelope->args, vault));
 }
 
 }  // namespace commands

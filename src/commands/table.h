@@ -11,17 +11,19 @@
 #include <string>
 #include <string_view>
 
+#include "commands/answer.h"
 #include "commands/context.h"
 #include "core/outcome.h"
 #include "json/document.h"
 #include "json/value.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 
 namespace commands {
 
 inline constexpr const char* unsupported_message = "当前入口不支持此操作";
 
-using Handler = std::function<core::Outcome<json::Value>(Context&, json::Node args)>;
+// A command answers a generic value or the collection (`Answer`).
+using Handler = std::function<core::Outcome<Answer>(Context&, json::Node args)>;
 using Table = std::map<std::string, Handler, std::less<>>;
 
 // The handler of a command that this host does not serve.
@@ -41,12 +43,14 @@ const Table& table();
 // Runs one command: takes the vault mutex ("Vault 状态不可用" when it is
 // unusable), looks the name up exactly ("当前入口不支持此操作" when unknown)
 // and runs the command; the mutex is released when the command ends.
-core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, lib::VaultMutex& vault);
+core::Outcome<Answer> run(std::string_view name, json::Node args, vault::VaultMutex& vault);
+// The same, with the answer as a generic value.
+core::Outcome<json::Value> dispatch(std::string_view name, json::Node args, vault::VaultMutex& vault);
 
-// A request body to its reply envelope: the envelope is read, the command
-// dispatched, and the answer wrapped. The body is parsed into a compact
+// A request body to the text of its reply envelope: the envelope is read,
+// the command run, and the answer written into the envelope. The body is parsed into a compact
 // document (json::Document), never into a tree of generic values; only an
 // argument that is itself a generic value is built as one.
-json::Value invoke(std::string_view body, lib::VaultMutex& vault);
+std::string invoke(std::string_view body, vault::VaultMutex& vault);
 
 }  // namespace commands

@@ -29,12 +29,12 @@ core::Outcome<json::Value> vault_status(Context& context, json::Node) {
 // After a vault operation that has taken effect: the sync settings from the
 // environment. Their message is the command's answer, the vault operation
 // stays done.
-core::Outcome<json::Value> with_server_sync(vault::VaultService& vault, json::Value answer) {
+core::Outcome<Answer> with_server_sync(vault::VaultService& vault, Answer answer) {
   if (core::Check failed = corvanta::sync::initialize_server(vault)) return core::fail(*failed);
   return answer;
 }
 
-core::Outcome<json::Value> initialize_vault(Context& context, json::Node args) {
+core::Outcome<Answer> initialize_vault(Context& context, json::Node args) {
   auto password = arg<std::string>(args, "password");
   if (!password) return password.failure();
   crypto::ScopedWipe wipe_password(password.value());
@@ -42,7 +42,7 @@ core::Outcome<json::Value> initialize_vault(Context& context, json::Node args) {
   return with_server_sync(context.vault(), json::Value());
 }
 
-core::Outcome<json::Value> unlock_vault(Context& context, json::Node args) {
+core::Outcome<Answer> unlock_vault(Context& context, json::Node args) {
   auto password = arg<std::string>(args, "password");
   if (!password) return password.failure();
   crypto::ScopedWipe wipe_password(password.value());
@@ -63,11 +63,11 @@ core::Outcome<json::Value> set_idle_minutes(Context& context, json::Node args) {
   return json::Value();
 }
 
-core::Outcome<json::Value> load_snapshot(Context& context, json::Node) {
+core::Outcome<Answer> load_snapshot(Context& context, json::Node) {
   return snapshot_answer(context.vault().load());
 }
 
-core::Outcome<json::Value> save_snapshot(Context& context, json::Node args) {
+core::Outcome<Answer> save_snapshot(Context& context, json::Node args) {
   auto snapshot = arg_record(args, "snapshot", read_snapshot);
   if (!snapshot) return snapshot.failure();
   std::vector<std::string> unlink_ids = string_items(member(args, "unlinkIds"));
@@ -80,7 +80,7 @@ core::Outcome<json::Value> export_backup(Context& context, json::Node) {
   return json::Value(std::move(*backup));
 }
 
-core::Outcome<json::Value> import_backup(Context& context, json::Node args) {
+core::Outcome<Answer> import_backup(Context& context, json::Node args) {
   auto payload = arg<std::string>(args, "payload");
   if (!payload) return payload.failure();
   auto password = arg<std::string>(args, "password");
@@ -88,7 +88,7 @@ core::Outcome<json::Value> import_backup(Context& context, json::Node args) {
   crypto::ScopedWipe wipe_password(password.value());
   auto restored = context.vault().restore(*payload, *password);
   if (!restored) return restored.failure();
-  return with_server_sync(context.vault(), domain::to_value(*restored));
+  return with_server_sync(context.vault(), Answer(std::move(*restored)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -26,6 +27,12 @@ class Outcome {
  public:
   Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Outcome(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  // The outcome of another type whose value converts to this one.
+  template <class U>
+    requires(!std::is_same_v<U, T> && std::is_constructible_v<T, U &&>)
+  Outcome(Outcome<U>&& other)
+      : state_(other.ok() ? std::variant<T, Failure>(std::in_place_index<0>, std::move(other).value())
+                          : std::variant<T, Failure>(std::in_place_index<1>, other.failure())) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

@@ -38,11 +38,13 @@ bool bearer_matches(const std::string* authorization, std::string_view token) {
   return sodium_memcmp(given.data() + scheme.size(), token.data(), token.size()) == 0;
 }
 
-Response reply(const json::Value& value) {
+Response reply(const json::Value& value) { return reply_text(json::write_compact(value)); }
+
+Response reply_text(std::string text) {
   Response r;
   r.status = 200;
   r.headers = {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}};
-  r.body = json::write_compact(value);
+  r.body = std::move(text);
   return r;
 }
 
@@ -95,6 +97,6 @@ std::optional<Response> answer_head(const Site& site, const Request& request) {
   return refusal(404);
 }
 
-Response answer_command(const Site& site, std::string_view body) { return reply(site.invoke(body)); }
+Response answer_command(const Site& site, std::string_view body) { return reply_text(site.invoke(body)); }
 
 }  // namespace http

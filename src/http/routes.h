@@ -22,8 +22,8 @@
 
 namespace http {
 
-// A command request body to its reply envelope.
-using CommandHandler = std::function<json::Value(std::string_view body)>;
+// A command request body to the compact JSON text of its reply envelope.
+using CommandHandler = std::function<std::string(std::string_view body)>;
 
 // The largest command body accepted: 128 MiB.
 inline constexpr std::size_t max_body_size = 134217728;
@@ -60,6 +60,8 @@ Response body_too_large();
 
 // A JSON reply: compact text, status 200, no-store.
 Response reply(const json::Value& value);
+// The same for JSON text already written.
+Response reply_text(std::string text);
 
 // A plain-text refusal: 400, 401, 403, 404 or 405.
 Response refusal(unsigned status);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/outcome.h"
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 
 namespace lib {
 
@@ -41,7 +41,7 @@ std::string maintenance_loop(Sleeper& sleeper, const std::function<core::Check()
 // `Sync` offers status(Vault&) -> core::Outcome<S> with a bool `automatic`,
 // and run(Vault&) -> core::Outcome<R> (a run without conflict strategy).
 template <class Vault, class Sync>
-core::Check maintenance_turn(BasicVaultMutex<Vault>& shared, Sync& sync, std::ostream& err) {
+core::Check maintenance_turn(vault::BasicVaultMutex<Vault>& shared, Sync& sync, std::ostream& err) {
   auto held = shared.lock();
   if (!held) return held.message();
   Vault& vault = *held.value();

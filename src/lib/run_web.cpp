@@ -32,7 +32,7 @@ std::string run_web() {
   auto token = access_token(env, listen);
   if (!token) return token.message();
 
-  SharedVault vault = open_vault(*directory / database_file);
+  vault::SharedVault vault = open_vault(*directory / database_file);
 
   auto started = http::start(listen, *token, *origin,
                              [vault](std::string_view body) { return commands::invoke(body, *vault); });

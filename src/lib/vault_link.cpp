@@ -23,15 +23,16 @@ struct SyncHooks {
 
 }  // namespace
 
-SharedVault open_vault(const std::filesystem::path& database) {
-  return std::make_shared<VaultMutex>(std::make_unique<vault::VaultService>(database));
+vault::SharedVault open_vault(const std::filesystem::path& database) {
+  return std::make_shared<vault::VaultMutex>(std::make_unique<vault::VaultService>(database));
 }
 
-core::Check maintain(VaultMutex& vault, std::ostream& err, const corvanta::sync::Connect& connect) {
+core::Check maintain(vault::VaultMutex& vault, std::ostream& err, const corvanta::sync::Connect& connect) {
   SyncHooks hooks{connect};
   return maintenance_turn(vault, hooks, err);
 }
 
-core::Check maintain(VaultMutex& vault, std::ostream& err) { return maintain(vault, err, corvanta::sync::connect_http); }
+core::Check maintain(vault::VaultMutex& vault, std::ostream& err) {
+  return maintain(vault, err, corvanta::sync::connect_http); }
 
 }  // namespace lib

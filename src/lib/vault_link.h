@@ -5,17 +5,17 @@
 #include <ostream>
 
 #include "core/outcome.h"
-#include "lib/vault_mutex.h"
 #include "sync/transfer.h"
+#include "vault/vault_mutex.h"
 
 namespace lib {
 
 // The locked vault service for the database file, behind the one mutex.
-SharedVault open_vault(const std::filesystem::path& database);
+vault::SharedVault open_vault(const std::filesystem::path& database);
 
 // One maintenance turn on the shared vault (see `maintenance_turn`), its
 // automatic sync through `connect`; without one, through the network.
-core::Check maintain(VaultMutex& vault, std::ostream& err, const corvanta::sync::Connect& connect);
-core::Check maintain(VaultMutex& vault, std::ostream& err);
+core::Check maintain(vault::VaultMutex& vault, std::ostream& err, const corvanta::sync::Connect& connect);
+core::Check maintain(vault::VaultMutex& vault, std::ostream& err);
 
 }  // namespace lib

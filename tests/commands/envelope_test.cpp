@@ -80,10 +80,10 @@ TEST(Envelope, Reply) {
   json::Object data;
   data.set("zeta", 1);
   data.set("alpha", json::Object::from_unsorted({{"y", 2}, {"x", "文"}}));
-  EXPECT_EQ(json::write_compact(commands::reply(json::Value(data))),
+  EXPECT_EQ(commands::reply(commands::Answer(json::Value(data))),
             R"({"data":{"alpha":{"x":"文","y":2},"zeta":1},"ok":true})");
-  EXPECT_EQ(json::write_compact(commands::reply(json::Value())), R"({"data":null,"ok":true})");
-  EXPECT_EQ(json::write_compact(commands::reply(core::fail("Vault 已锁定"))), R"({"error":"Vault 已锁定","ok":false})");
+  EXPECT_EQ(commands::reply(commands::Answer(json::Value())), R"({"data":null,"ok":true})");
+  EXPECT_EQ(commands::reply(core::fail("Vault 已锁定")), R"({"error":"Vault 已锁定","ok":false})");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(Table, KnowsExactlyTheCommands) {
 }
 
 TEST(Table, OtherNamesAreRefused) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   // Commands of other hosts of the same front-end, near misses and the
   // empty name.
   const std::vector<std::string> names = {
@@ -48,7 +48,7 @@ TEST(Table, OtherNamesAreRefused) {
 }
 
 TEST(Table, FixedAnswers) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"voice_status", R"({"model":"","prerequisite":null,"ready":false,"supported":false})"},
       {"quick_capture_status", R"({"enabled":false,"shortcuts":[]})"},
@@ -67,18 +67,18 @@ TEST(Table, FixedAnswers) {
 }
 
 TEST(Table, Invoke) {
-  lib::VaultMutex vault;
-  EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault)),
+  vault::VaultMutex vault;
+  EXPECT_EQ(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault),
             R"({"data":null,"ok":true})");
-  EXPECT_EQ(json::write_compact(commands::invoke("{", vault)), R"({"error":"请求格式无效","ok":false})");
-  EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"cloud_status"})", vault)),
+  EXPECT_EQ(commands::invoke("{", vault), R"({"error":"请求格式无效","ok":false})");
+  EXPECT_EQ(commands::invoke(R"({"command":"cloud_status"})", vault),
             R"({"error":"当前入口不支持此操作","ok":false})");
 }
 
 // A command that breaks off on an internal fault leaves the mutex unusable:
 // every later command, known or not, is told so.
 TEST(Table, UnusableMutex) {
-  lib::VaultMutex vault;
+  vault::VaultMutex vault;
   {
     auto held = vault.lock();
     ASSERT_TRUE(held.ok());
@@ -94,7 +94,7 @@ TEST(Table, UnusableMutex) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(), "Vault 状态不可用");
   }
-  EXPECT_EQ(json::write_compact(commands::invoke(R"({"command":"voice_status"})", vault)),
+  EXPECT_EQ(commands::invoke(R"({"command":"voice_status"})", vault),
             R"({"error":"Vault 状态不可用","ok":false})");
 }
 

@@ -16,8 +16,8 @@
 #include "json/test_document.h"
 #include "json/value.h"
 #include "json/writer.h"
-#include "lib/vault_mutex.h"
 #include "support/scratch_vault.h"
+#include "vault/vault_mutex.h"
 #include "vault/vault_service.h"
 
 namespace session {
@@ -29,11 +29,11 @@ class VaultSession {
   VaultSession() {
     // The sync settings from the environment are not wanted here.
     ::unsetenv("CORVANTA_SELF_SYNC_URL");
-    mutex_ = std::make_unique<lib::VaultMutex>(
+    mutex_ = std::make_unique<vault::VaultMutex>(
         std::make_unique<vault::VaultService>(dir() / "varnel.sqlite", scratch::cheap_options()));
   }
 
-  lib::VaultMutex& mutex() { return *mutex_; }
+  vault::VaultMutex& mutex() { return *mutex_; }
   const fs::path& dir() const { return scratch_.path(); }
 
   // Runs a command with arguments given as JSON text.
@@ -64,7 +64,7 @@ class VaultSession {
 
  private:
   scratch::TempDir scratch_;  // outlives the vault
-  std::unique_ptr<lib::VaultMutex> mutex_;
+  std::unique_ptr<vault::VaultMutex> mutex_;
 };
 
 // Compact text of a value, for comparisons.

@@ -28,7 +28,7 @@ TEST(Routes, ExpectedHost) {
 }
 
 TEST(Routes, UnparsableOriginRefusesEveryHost) {
-  http::Site site = http::make_site(std::string(32, 't'), "::", [](std::string_view) { return json::Value(); });
+  http::Site site = http::make_site(std::string(32, 't'), "::", [](std::string_view) { return std::string("null"); });
   for (const char* host : {"", "::"}) {
     http::Request r{"GET", "/api/runtime", {{"Host", host}}};
     auto answer = http::answer_head(site, r);

@@ -28,7 +28,7 @@ const std::string csp =
 // mutex that holds no vault (the commands used here never reach it).
 std::uint16_t server_port() {
   static const std::uint16_t port = [] {
-    static lib::VaultMutex vault;
+    static vault::VaultMutex vault;
     auto started = http::start("127.0.0.1:0", token, origin,
                                [](std::string_view body) { return commands::invoke(body, vault); });
     if (!started) throw std::runtime_error(started.message());
@@ -283,7 +283,7 @@ TEST(Server, BodyLimit) {
 }
 
 TEST(Server, StartFailures) {
-  auto handler = [](std::string_view) { return json::Value(); };
+  auto handler = [](std::string_view) { return std::string("null"); };
   struct StartCase {
     std::string listen;
     std::string token;
@@ -328,9 +328,9 @@ namespace {
 // An internal fault inside a command ends that request (the connection
 // closes without an answer); the server goes on serving.
 TEST(Server, FaultInsideACommand) {
-  auto started = http::start("127.0.0.1:0", token, origin, [](std::string_view body) -> json::Value {
+  auto started = http::start("127.0.0.1:0", token, origin, [](std::string_view body) -> std::string {
     if (body == "fault") throw std::logic_error("broken invariant");
-    return json::Value(true);
+    return "true";
   });
   ASSERT_TRUE(started.ok());
   RawResponse broken = http_test::exchange(started->port, request("POST", "/api/invoke", host + bearer, "fault"));
@@ -348,9 +348,9 @@ TEST(Server, TimeOutSparesRequestsQueuedBehindALongCommand) {
   using namespace std::chrono_literals;
   auto started = http::start(
       "127.0.0.1:0", token, origin,
-      [](std::string_view body) -> json::Value {
+      [](std::string_view body) -> std::string {
         if (body == "slow") std::this_thread::sleep_for(3s);
-        return json::Value(true);
+        return "true";
       },
       http::Limits{1s});
   ASSERT_TRUE(started.ok());

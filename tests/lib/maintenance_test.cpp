@@ -48,7 +48,7 @@ struct FakeSync {
   }
 };
 
-using Mutex = lib::BasicVaultMutex<FakeVault>;
+using Mutex = vault::BasicVaultMutex<FakeVault>;
 
 struct TurnCase {
   std::string name;

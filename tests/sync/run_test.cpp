@@ -309,7 +309,7 @@ TEST_F(TwoDevices, FirstUploadEmptiesStoredConflicts) {
 // failure, a failed run is written out and the loop goes on.
 TEST_F(TwoDevices, MaintenanceTurn) {
   vault::VaultService& vault_b = *b;
-  lib::VaultMutex shared(std::move(b));
+  vault::VaultMutex shared(std::move(b));
   auto turn = [&](std::ostringstream& err) { return lib::maintain(shared, err, connect_to(share)); };
 
   // Automatic sync off: no request.

@@ -2,8 +2,6 @@
 
 #include "domain/records/ai_config.h"
 
-#include <array>
-
 #include "json/record_form.h"
 #include "text/unicode.h"
 #include "url/url.h"
@@ -12,7 +10,15 @@ namespace ai {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> config_keys{"kind", "baseUrl", "model", "apiKey", "responseFormat"};
+using json::form::member;
+
+constexpr auto config_form = json::form::table<AiConfig>(
+    5,  // every element
+    member("kind", &AiConfig::kind),
+    member("baseUrl", &AiConfig::baseUrl),
+    member("model", &AiConfig::model),
+    member("apiKey", &AiConfig::apiKey),
+    member("responseFormat", &AiConfig::responseFormat));
 
 constexpr const char* kInvalid = "模型配置无效";
 constexpr const char* kCloud = "官网云服务使用固定地址，不接受自定义 Key";
@@ -69,44 +75,11 @@ core::Check AiConfig::validate(const AiConfig& c) {
   return std::nullopt;
 }
 
-AiConfig read_ai_config(json::Reader& r) {
-  AiConfig c;
-  json::form::read(r, config_keys, json::form::members<5>({0, 1, 2, 3, 4}), 5, [&](std::size_t i) {
-    switch (i) {
-      case 0: c.kind = r.string(); break;
-      case 1: c.baseUrl = r.string(); break;
-      case 2: c.model = r.string(); break;
-      case 3: c.apiKey = r.string(); break;
-      case 4: c.responseFormat = r.string(); break;
-    }
-  });
-  return c;
-}
+AiConfig read_ai_config(json::Reader& r) { return json::form::read(r, config_form); }
 
-void write(json::Writer& w, const AiConfig& c) {
-  w.begin_object();
-  w.key("kind");
-  w.string(c.kind);
-  w.key("baseUrl");
-  w.string(c.baseUrl);
-  w.key("model");
-  w.string(c.model);
-  w.key("apiKey");
-  w.string(c.apiKey);
-  w.key("responseFormat");
-  w.string(c.responseFormat);
-  w.end_object();
-}
-
-json::Value to_value(const AiConfig& c) {
-  json::Object o;
-  o.set("kind", c.kind);
-  o.set("baseUrl", c.baseUrl);
-  o.set("model", c.model);
-  o.set("apiKey", c.apiKey);
-  o.set("responseFormat", c.responseFormat);
-  return o;
-}
+void write(json::Writer& w, const AiConfig& c) { json::form::write(w, config_form, c); }
+json::Value to_value(const AiConfig& c) { return json::form::to_value(config_form, c); }
+void write_sorted(json::Writer& w, const AiConfig& c) { json::form::write_sorted<config_form>(w, c); }
 
 std::string write_compact(const AiConfig& c) {
   std::string out;

@@ -37,6 +37,8 @@ struct AiConfig {
 AiConfig read_ai_config(json::Reader& r);
 void write(json::Writer& w, const AiConfig& c);
 json::Value to_value(const AiConfig& c);
+// Compact text in sorted key order (the text of the generic value).
+void write_sorted(json::Writer& w, const AiConfig& c);
 std::string write_compact(const AiConfig& c);
 
 std::optional<AiConfig> read_ai_config(std::string_view bytes);

@@ -26,6 +26,8 @@ struct Capture {
 Capture read_capture(json::Reader& r);
 void write(json::Writer& w, const Capture& c);
 json::Value to_value(const Capture& c);
+// Compact text in sorted key order (the text of the generic value).
+void write_sorted(json::Writer& w, const Capture& c);
 std::string write_compact(const Capture& c);
 
 std::optional<Capture> read_capture(std::string_view bytes);

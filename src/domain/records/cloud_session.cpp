@@ -2,15 +2,20 @@
 
 #include "domain/records/cloud_session.h"
 
-#include <array>
-
 #include "json/record_form.h"
 #include "text/utf8.h"
 
 namespace cloud {
 
 namespace {
-constexpr std::array<std::string_view, 3> session_keys{"token", "email", "expiresAt"};
+using json::form::member;
+
+constexpr auto session_form = json::form::table<CloudSession>(
+    3,  // every element
+    member("token", &CloudSession::token),
+    member("email", &CloudSession::email),
+    member("expiresAt", &CloudSession::expiresAt));
+
 constexpr const char* kDamaged = "云会话损坏，请重新登录";
 }  // namespace
 
@@ -26,28 +31,9 @@ core::Check CloudSession::validate(const CloudSession& s) {
   return std::nullopt;
 }
 
-CloudSession read_cloud_session(json::Reader& r) {
-  CloudSession s;
-  json::form::read(r, session_keys, json::form::members<3>({0, 1, 2}), 3, [&](std::size_t i) {
-    switch (i) {
-      case 0: s.token = r.string(); break;
-      case 1: s.email = r.string(); break;
-      case 2: s.expiresAt = json::form::i64(r); break;
-    }
-  });
-  return s;
-}
+CloudSession read_cloud_session(json::Reader& r) { return json::form::read(r, session_form); }
 
-void write(json::Writer& w, const CloudSession& s) {
-  w.begin_object();
-  w.key("token");
-  w.string(s.token);
-  w.key("email");
-  w.string(s.email);
-  w.key("expiresAt");
-  w.i64(s.expiresAt);
-  w.end_object();
-}
+void write(json::Writer& w, const CloudSession& s) { json::form::write(w, session_form, s); }
 
 std::string write_compact(const CloudSession& s) {
   std::string out;

@@ -98,6 +98,13 @@ json::Value to_value(const ProposedEvent& e);
 json::Value to_value(const ProposedRemoval& r);
 json::Value to_value(const Proposal& p);
 
+// Compact text in sorted key order (the text of the generic value).
+void write_sorted(json::Writer& w, const ProposedEntity& e);
+void write_sorted(json::Writer& w, const ProposedRelation& r);
+void write_sorted(json::Writer& w, const ProposedEvent& e);
+void write_sorted(json::Writer& w, const ProposedRemoval& r);
+void write_sorted(json::Writer& w, const Proposal& p);
+
 std::string write_compact(const Proposal& p);
 
 // The command argument "content" (a generic value) and whole documents.

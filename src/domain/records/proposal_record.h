@@ -35,6 +35,8 @@ ProposalRecord read_proposal_record(json::Reader& r);
 // `baseRevision` and `undo` are left out when absent.
 void write(json::Writer& w, const ProposalRecord& p);
 json::Value to_value(const ProposalRecord& p);
+// Compact text in sorted key order (the text of the generic value).
+void write_sorted(json::Writer& w, const ProposalRecord& p);
 std::string write_compact(const ProposalRecord& p);
 
 std::optional<ProposalRecord> read_proposal_record(std::string_view bytes);

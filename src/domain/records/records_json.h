@@ -8,9 +8,10 @@
 // members come from domain::now, domain::active and domain::private_.
 //
 // Writers write the keys in declaration order to a json::Writer (compact or
-// pretty), or build a generic value (keys sorted). Absent optional members
-// are written as null, except `Field.sourceOfTruth` and `Event.duePrecision`,
-// which are left out.
+// pretty), or build a generic value (keys sorted), or write compact text in
+// sorted key order. Absent optional members are written as null, except
+// `Field.sourceOfTruth` and `Event.duePrecision`, which are left out. Each
+// record's members are listed once, in its table (json/record_form.h).
 //
 // The entry points over bytes and generic values answer nullopt on refusal;
 // the caller reports its own message.
@@ -43,6 +44,14 @@ json::Value to_value(const Field& f);
 json::Value to_value(const Entity& e);
 json::Value to_value(const Relation& r);
 json::Value to_value(const Event& e);
+
+// Compact text with the members of every object in ascending order of their
+// names: the text of json::write_compact(to_value(record)).
+void write_sorted(json::Writer& w, const SourceOfTruth& s);
+void write_sorted(json::Writer& w, const Field& f);
+void write_sorted(json::Writer& w, const Entity& e);
+void write_sorted(json::Writer& w, const Relation& r);
+void write_sorted(json::Writer& w, const Event& e);
 
 std::string write_compact(const SourceOfTruth& s);
 std::string write_compact(const Field& f);

@@ -20,6 +20,9 @@ namespace domain {
 Snapshot read_snapshot(json::Reader& r);
 void write(json::Writer& w, const Snapshot& s);
 json::Value to_value(const Snapshot& s);
+// Compact text in sorted key order at every level: the text of
+// json::write_compact(to_value(s)), written straight from the records.
+void write_sorted(json::Writer& w, const Snapshot& s);
 std::string write_compact(const Snapshot& s);
 
 std::optional<Snapshot> read_snapshot(std::string_view bytes);

@@ -37,6 +37,9 @@ void write(json::Writer& w, const ChangeRecords& c);
 void write(json::Writer& w, const ProposalUndo& u);
 json::Value to_value(const ChangeRecords& c);
 json::Value to_value(const ProposalUndo& u);
+// Compact text in sorted key order (the text of the generic value).
+void write_sorted(json::Writer& w, const ChangeRecords& c);
+void write_sorted(json::Writer& w, const ProposalUndo& u);
 std::string write_compact(const ProposalUndo& u);
 
 }  // namespace capture

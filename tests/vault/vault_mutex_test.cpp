@@ -4,14 +4,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "lib/vault_mutex.h"
+#include "vault/vault_mutex.h"
 
 namespace {
 
 struct Counter {
   int value = 0;
 };
-using Mutex = lib::BasicVaultMutex<Counter>;
+using Mutex = vault::BasicVaultMutex<Counter>;
 
 void fault_while_holding(Mutex& m) {
   auto held = m.lock();

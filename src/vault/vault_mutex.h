@@ -17,10 +17,8 @@
 #include "core/outcome.h"
 
 namespace vault {
-class VaultService;
-}
 
-namespace lib {
+class VaultService;
 
 inline constexpr const char* unusable_vault_message = "Vault 状态不可用";
 
@@ -94,4 +92,4 @@ class BasicVaultMutex {
 using VaultMutex = BasicVaultMutex<vault::VaultService>;
 using SharedVault = std::shared_ptr<VaultMutex>;
 
-}  // namespace lib
+}  // namespace vault
