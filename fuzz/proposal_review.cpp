@@ -13,7 +13,7 @@
 #include "capture/confirm.h"
 #include "capture/review.h"
 #include "capture/revert.h"
-#include "capture/vault_fixture.h"
+#include "support/collection.h"
 #include "json/reader.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct Input {
 
 const capture::ProposalRecord* pending_record(const domain::Snapshot& s) {
   for (const capture::ProposalRecord& p : s.proposals)
-    if (p.captureId == fixture::kCapture && p.status == "PENDING") return &p;
+    if (p.captureId == collection::kCapture && p.status == "PENDING") return &p;
   return nullptr;
 }
 
@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (!input) return 0;
 
-  const domain::Snapshot loaded = fixture::snapshot(input->text);
-  (void)capture::dismiss(loaded, fixture::kCapture);
-  auto staged = capture::stage(loaded, fixture::kCapture, input->content, std::string("fuzz"));
+  const domain::Snapshot loaded = collection::capture_snapshot(input->text);
+  (void)capture::dismiss(loaded, collection::kCapture);
+  auto staged = capture::stage(loaded, collection::kCapture, input->content, std::string("fuzz"));
   if (!staged) return 0;
-  auto s1 = fixture::save(loaded, std::move(*staged));
+  auto s1 = collection::save(loaded, std::move(*staged));
   if (!s1) return 0;
   const capture::ProposalRecord* record = pending_record(*s1);
   if (record == nullptr) __builtin_trap();
@@ -57,16 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)capture::revise(*s1, record->id, input->content);
   auto commit = capture::confirm(*s1, record->id, record->content);
   if (!commit) return 0;
-  auto s2 = fixture::save(*s1, std::move(commit->snapshot), commit->unlink_ids);
+  auto s2 = collection::save(*s1, std::move(commit->snapshot), commit->unlink_ids);
   if (!s2) return 0;
 
   auto reverted = capture::undo(*s2, record->id);
   if (!reverted) __builtin_trap();
-  auto s3 = fixture::save(*s2, std::move(reverted->snapshot), reverted->unlink_ids);
+  auto s3 = collection::save(*s2, std::move(reverted->snapshot), reverted->unlink_ids);
   if (!s3) __builtin_trap();
-  if (!(fixture::by_id(s3->entities) == fixture::by_id(s1->entities)) ||
-      !(fixture::by_id(s3->relations) == fixture::by_id(s1->relations)) ||
-      !(fixture::by_id(s3->events) == fixture::by_id(s1->events)))
+  if (!(collection::by_id(s3->entities) == collection::by_id(s1->entities)) ||
+      !(collection::by_id(s3->relations) == collection::by_id(s1->relations)) ||
+      !(collection::by_id(s3->events) == collection::by_id(s1->events)))
     __builtin_trap();
   if (pending_record(*s3) == nullptr) __builtin_trap();
   return 0;

@@ -8,19 +8,15 @@
 #include "capture/confirm.h"
 #include "capture/review.h"
 #include "capture/revert.h"
+#include "capture/text_capture.h"
+#include "capture/website_account.h"
 #include "commands/answers.h"
 #include "commands/arg.h"
 #include "commands/table.h"
-#include "domain/records/guards.h"
-#include "domain/records/ids.h"
-#include "text/unicode.h"
-#include "text/utf8.h"
 #include "vault/vault_service.h"
 
 namespace commands {
 namespace {
-
-inline constexpr std::size_t max_capture_characters = 10000;
 
 core::Outcome<Answer> save(vault::VaultService& vault, core::Outcome<domain::Snapshot> changed) {
   if (!changed) return changed.failure();
@@ -32,39 +28,40 @@ core::Outcome<Answer> save_commit(vault::VaultService& vault, core::Outcome<capt
   return snapshot_answer(vault.save(std::move(commit->snapshot), commit->unlink_ids));
 }
 
-// "clipboard", "voice" or "text" when the member is a string; "text" when
-// it is missing or of another type.
-core::Outcome<std::string> input_type(json::Node args) {
-  std::optional<json::Node> value = member(args, "inputType");
-  if (!value || !value->is_string()) return std::string("text");
-  std::string_view type = value->as_string();
-  if (type != "clipboard" && type != "voice" && type != "text") return core::fail("输入来源无效");
-  return std::string(type);
+// The member's text when it is a string; nothing when it is missing or of
+// another type.
+std::optional<std::string_view> string_member(json::Node args, std::string_view key) {
+  std::optional<json::Node> value = member(args, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->as_string();
 }
 
 core::Outcome<Answer> begin_text_capture(Context& context, json::Node args) {
   auto text = arg<std::string>(args, "text");
   if (!text) return text.failure();
-  // The length counts the text as sent, surrounding white space included.
-  if (text::is_blank(*text) || text::scalar_count(*text) > max_capture_characters) {
-    return core::fail("请输入 1–10000 字的记忆");
-  }
-  if (core::Check credential = domain::reject_credential(*text)) return core::fail(*credential);
-  auto type = input_type(args);
-  if (!type) return type.failure();
+  auto record = capture::text_capture(*text, string_member(args, "inputType"));
+  if (!record) return record.failure();
   auto snapshot = context.vault().load();
   if (!snapshot) return snapshot.failure();
-  snapshot->captures.push_back(capture::Capture{
-      domain::id(), std::string(text::trim(*text)), std::move(*type), domain::now(), "PENDING"});
+  snapshot->captures.push_back(std::move(*record));
   return save(context.vault(), std::move(snapshot));
 }
 
+// Records activity, loads, and saves only a newly created account; an
+// account that already links the origin with the identity is answered as
+// loaded.
 core::Outcome<Answer> capture_website_account(Context& context, json::Node args) {
   auto request = arg_record(args, "request", read_capture_request);
   if (!request) return request.failure();
-  auto captured = context.vault().capture(request->title, request->url, request->identityId);
+  vault::VaultService& vault = context.vault();
+  if (core::Check locked = vault.touch()) return core::fail(*locked);
+  auto snapshot = vault.load();
+  if (!snapshot) return snapshot.failure();
+  auto captured =
+      capture::record_website_account(std::move(*snapshot), request->title, request->url, request->identityId);
   if (!captured) return captured.failure();
-  return Answer(std::move(captured->snapshot));
+  if (!captured->created) return Answer(std::move(captured->snapshot));
+  return snapshot_answer(vault.save(std::move(captured->snapshot), {}));
 }
 
 core::Outcome<Answer> stage_proposal(Context& context, json::Node args) {

@@ -14,12 +14,22 @@
 
 #include "json/reader.h"
 #include "store/batched_vfs.h"
+#include "text/utf8.h"
 
 namespace store {
 namespace {
 
 // Run as one batch at every open: the pragmas take effect for the new
 // connection, the tables and the migration row are created only once.
+//
+// The text is fixed to the byte, layout included. SQLite copies each
+// CREATE TABLE statement into the file's sqlite_master, so every vault file
+// holds the table definitions it was made with, and `schema_complete` below
+// compares one of them with this text. Because of IF NOT EXISTS, an edited
+// definition would never reach an existing file: new and old files would
+// silently differ under the one schema version 1. The size check makes an
+// edit of the literal that changes its length, a space or a line break
+// too, fail the build.
 constexpr std::string_view schema_script =
     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;\n"
     "            CREATE TABLE IF NOT EXISTS vault_meta (vault_id TEXT PRIMARY KEY, format_version INTEGER NOT NULL, "
@@ -58,41 +68,6 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      len = 2;
-      cp = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      len = 3;
-      cp = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 // Whether the row's columns hold exactly this record, with the storage
 // classes a read requires. The id of the known record was valid UTF-8 when
 // it was read or made, so equal bytes need no second look.
@@ -117,7 +92,7 @@ bool read_text(sqlite3_stmt* stmt, int column, std::string& out) {
   int size = sqlite3_column_bytes(stmt, column);
   if (text == nullptr) return false;  // out of memory: a text value always has a pointer
   out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
-  return valid_utf8(out);
+  return text::valid_utf8(out);
 }
 
 bool read_blob(sqlite3_stmt* stmt, int column, std::vector<std::uint8_t>& out) {

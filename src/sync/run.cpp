@@ -120,15 +120,4 @@ core::Outcome<Status> adopt(vault::VaultService& vault, std::string_view passwor
   return adopt(vault, password, connect_http);
 }
 
-core::Outcome<core::Check> automatic_turn(vault::VaultService& vault, const Connect& connect) {
-  auto current = status(vault);
-  if (!current) return current.failure();
-  if (!current->automatic) return core::Check();
-  auto ran = run(vault, std::nullopt, connect);
-  if (!ran) return core::Check(ran.message());
-  return core::Check();
-}
-
-core::Outcome<core::Check> automatic_turn(vault::VaultService& vault) { return automatic_turn(vault, connect_http); }
-
 }  // namespace corvanta::sync

@@ -1,7 +1,6 @@
 #pragma once
-// One synchronisation of the local collection with the remote file, the
-// adoption of a remote vault that belongs to another vault, and the
-// automatic run of the maintenance loop.
+// One synchronisation of the local collection with the remote file, and the
+// adoption of a remote vault that belongs to another vault.
 //
 // The caller holds the vault mutex for the whole call, network transfers
 // included. A run records no activity on the vault.
@@ -29,13 +28,5 @@ core::Outcome<Status> run(vault::VaultService& vault, const std::optional<std::s
 // master password, and makes the restored collection the new baseline.
 core::Outcome<Status> adopt(vault::VaultService& vault, std::string_view password, const Connect& connect);
 core::Outcome<Status> adopt(vault::VaultService& vault, std::string_view password);
-
-// One maintenance turn's sync on an unlocked vault: reads the status (its
-// failure is the outer message, which ends the process) and, when automatic
-// sync is on, runs with no strategy. The inner value is the run's failure,
-// which the caller prints as "Sync: " + message; conflicts found are no
-// failure.
-core::Outcome<core::Check> automatic_turn(vault::VaultService& vault, const Connect& connect);
-core::Outcome<core::Check> automatic_turn(vault::VaultService& vault);
 
 }  // namespace corvanta::sync

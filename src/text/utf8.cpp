@@ -51,6 +51,11 @@ Scalar decode_at(std::string_view bytes, std::size_t offset) {
 
 bool valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // An ASCII byte is a whole scalar: step over it without decoding.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Scalar s = decode_at(bytes, i);
     if (!s.well_formed) return false;
     i += s.length;

@@ -6,8 +6,7 @@
 // the only way to the collection: every read is a full `load` that reads and
 // verifies the whole database, every change a full `save`. It also keeps the
 // sealed side files beside the database ("lock-policy", "sync"), makes and
-// restores the encrypted backup, offers the operations that sync needs and
-// records website accounts sent by a browser plug-in page.
+// restores the encrypted backup and offers the operations that sync needs.
 //
 // The service has no lock of its own: its caller holds the one vault mutex
 // for each whole operation. Every operation answers its result or exactly one
@@ -49,13 +48,6 @@ struct VaultStatus {
   std::size_t entityCount = 0;
   std::uint32_t idleMinutes = 0;
   bool deviceUnlockEnabled = false;  // this host has no device unlock
-};
-
-// The result of a website account capture: the collection and the id of the
-// account entity that was found or created.
-struct CaptureResult {
-  domain::Snapshot snapshot;
-  std::string entityId;
 };
 
 // The names of the sealed side files.
@@ -135,9 +127,6 @@ class VaultService {
   core::Outcome<domain::Snapshot> apply_sync(domain::Snapshot snapshot);
   // Keeps both sides of a conflict in the folder "sync-conflicts".
   core::Check preserve_sync(std::string_view remote);
-
-  // Records a website account for the page's origin linked to the identity.
-  core::Outcome<CaptureResult> capture(std::string_view title, std::string_view url, std::string_view identity_id);
 
  private:
   std::chrono::nanoseconds now() const;

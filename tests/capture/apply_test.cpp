@@ -10,15 +10,15 @@
 #include <string>
 
 #include "domain/records/ids.h"
-#include "vault_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
 using namespace capture;
-using fixture::create;
-using fixture::due;
-using fixture::link;
-using fixture::update;
+using collection::create;
+using collection::due;
+using collection::link;
+using collection::update;
 
 constexpr const char* kDuplicate = "同名同类实体已存在，请重新解析或修改名称";
 constexpr const char* kBadRelation = "重复或无效关系";
@@ -31,7 +31,7 @@ struct Row {
 };
 
 core::Outcome<Application> apply(const char* text, const Proposal& p) {
-  const domain::Snapshot s = fixture::snapshot(text);
+  const domain::Snapshot s = collection::capture_snapshot(text);
   return apply_proposal(s, s.captures[0], p);
 }
 
@@ -61,19 +61,19 @@ TEST(ApplyProposal, LimitsAndEmptiness) {
        "提案过大，请拆分输入"},
       {"31 events", "x", [](Proposal& p) { p.eventsToCreate.assign(31, due("a", "EXPIRY", "", "unknown", "", "x")); },
        "提案过大，请拆分输入"},
-      {"21 entity removals", "x", [](Proposal& p) { p.entitiesToDelete.assign(21, fixture::drop("e", "x")); },
+      {"21 entity removals", "x", [](Proposal& p) { p.entitiesToDelete.assign(21, collection::drop("e", "x")); },
        "提案过大，请拆分输入"},
-      {"51 relation removals", "x", [](Proposal& p) { p.relationsToDelete.assign(51, fixture::drop("r", "x")); },
+      {"51 relation removals", "x", [](Proposal& p) { p.relationsToDelete.assign(51, collection::drop("r", "x")); },
        "提案过大，请拆分输入"},
-      {"31 event removals", "x", [](Proposal& p) { p.eventsToDelete.assign(31, fixture::drop("v", "x")); },
+      {"31 event removals", "x", [](Proposal& p) { p.eventsToDelete.assign(31, collection::drop("v", "x")); },
        "提案过大，请拆分输入"},
       {"only uncertainty", "x", [](Proposal& p) { p.uncertainty = {"?"}; }, "提案没有可保存的记忆"},
       {"only an event removal", "取消招商信用卡的提醒",
-       [](Proposal& p) { p.eventsToDelete = {fixture::drop("ev-card", "取消")}; }, nullptr},
+       [](Proposal& p) { p.eventsToDelete = {collection::drop("ev-card", "取消")}; }, nullptr},
       {"removal gate runs before anything else", "新建 Outlook",
        [](Proposal& p) {
          p.entitiesToCreate = {create("", "Outlook", "Email", "Outlook")};  // would fail later
-         p.relationsToDelete = {fixture::drop("r-gmail-phone", "Outlook")};
+         p.relationsToDelete = {collection::drop("r-gmail-phone", "Outlook")};
        },
        "解除关联或移除提醒需要原文依据"},
   };
@@ -102,7 +102,7 @@ TEST(ApplyProposal, NewEntities) {
       {"with a version", "Outlook",
        [](Proposal& p) {
          p.entitiesToCreate = {create("r", "Outlook", "Email", "Outlook")};
-         p.entitiesToCreate[0].expectedUpdatedAt = fixture::kVersion;
+         p.entitiesToCreate[0].expectedUpdatedAt = collection::kVersion;
        },
        "新实体引用无效或重复"},
       {"ref equal to a visible entity id", "Outlook",
@@ -131,7 +131,7 @@ TEST(ApplyProposal, NewEntities) {
        [](Proposal& p) { p.entitiesToCreate = {create("a", "vault server", "Server", "vault server")}; }, kDuplicate},
       {"entity deleted by the same proposal still counts", "删除 Gmail 主邮箱，再建一个 Gmail 主邮箱",
        [](Proposal& p) {
-         p.entitiesToDelete = {fixture::drop_entity("e-gmail", "删除")};
+         p.entitiesToDelete = {collection::drop_entity("e-gmail", "删除")};
          p.entitiesToCreate = {create("a", "Gmail 主邮箱", "Email", "再建")};
        },
        kDuplicate},
@@ -207,7 +207,7 @@ TEST(ApplyProposal, RelationsAndEvents) {
        [](Proposal& p) { p.relationsToCreate = {link("e-blog", "USES", "e-vault", "找回")}; }, "关系终点不存在"},
       {"deleted entity is no reference", "删除 GitHub，找回",
        [](Proposal& p) {
-         p.entitiesToDelete = {fixture::drop_entity("e-github", "删除")};
+         p.entitiesToDelete = {collection::drop_entity("e-github", "删除")};
          p.relationsToCreate = {link("e-github", "USES", "e-phone", "找回")};
        },
        "关系起点不存在"},
@@ -247,7 +247,7 @@ class ApplyResult : public ::testing::Test {
 
 TEST_F(ApplyResult, NewRecordsAndUpdates) {
   const char* text = "新邮箱 Outlook 用旧手机号找回，2026-03-01 到期；Gmail 主邮箱已停用";
-  domain::Snapshot s = fixture::snapshot(text);
+  domain::Snapshot s = collection::capture_snapshot(text);
   const domain::Snapshot original = s;
   Proposal p;
   p.entitiesToCreate = {create("o", "Outlook ", "Email", "Outlook")};
@@ -318,7 +318,7 @@ TEST_F(ApplyResult, NewRecordsAndUpdates) {
 
 TEST_F(ApplyResult, ExistingRelationCreatesNothingButTouchesItsEnds) {
   const char* text = "Gmail 用旧手机号找回";
-  domain::Snapshot s = fixture::snapshot(text);
+  domain::Snapshot s = collection::capture_snapshot(text);
   Proposal p;
   p.relationsToCreate = {link("e-gmail", "RECOVERS_WITH", "e-phone", "找回")};
   core::Outcome<Application> got = apply_proposal(s, s.captures[0], p);
@@ -329,7 +329,7 @@ TEST_F(ApplyResult, ExistingRelationCreatesNothingButTouchesItsEnds) {
 
 TEST_F(ApplyResult, RefMayReuseTheIdOfASecretEntity) {
   const char* text = "新服务器 e-vault 托管 Clinker Blog";
-  domain::Snapshot s = fixture::snapshot(text);
+  domain::Snapshot s = collection::capture_snapshot(text);
   Proposal p;
   p.entitiesToCreate = {create("e-vault", "New Server", "Server", "新服务器")};
   p.relationsToCreate = {link("e-blog", "DEPLOYED_ON", "e-vault", "托管")};
@@ -342,9 +342,9 @@ TEST_F(ApplyResult, RefMayReuseTheIdOfASecretEntity) {
 
 TEST_F(ApplyResult, DeletionTakesRelationsAndEventsAndTouchesTheirEnds) {
   const char* text = "删除 Gmail 主邮箱";
-  domain::Snapshot s = fixture::snapshot(text);
+  domain::Snapshot s = collection::capture_snapshot(text);
   Proposal p;
-  p.entitiesToDelete = {fixture::drop_entity("e-gmail", "删除")};
+  p.entitiesToDelete = {collection::drop_entity("e-gmail", "删除")};
   core::Outcome<Application> got = apply_proposal(s, s.captures[0], p);
   ASSERT_TRUE(got) << got.message();
   const domain::Snapshot& out = got->snapshot;

@@ -12,12 +12,12 @@
 #include "capture/confirm.h"
 #include "capture/revert.h"
 #include "capture/review.h"
-#include "vault_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
 using namespace capture;
-using fixture::save;
+using collection::save;
 
 constexpr const char* kCannotUndo = "这次变更不能撤销";
 constexpr const char* kLaterChanges = "记忆库已有新的操作，不能覆盖后续变更；请用新提案修正";
@@ -29,12 +29,12 @@ constexpr const char* kText =
 
 Proposal full_proposal() {
   Proposal p;
-  p.entitiesToCreate = {fixture::create("o", "Outlook", "Email", "新邮箱 Outlook")};
-  p.entitiesToUpdate = {fixture::update("e-phone", "主力手机号", "Phone / SIM", "改名主力手机号")};
+  p.entitiesToCreate = {collection::create("o", "Outlook", "Email", "新邮箱 Outlook")};
+  p.entitiesToUpdate = {collection::update("e-phone", "主力手机号", "Phone / SIM", "改名主力手机号")};
   p.entitiesToUpdate[0].expectedUpdatedAt.reset();  // staging stamps it
-  p.relationsToCreate = {fixture::link("o", "RECOVERS_WITH", "e-phone", "找回")};
-  p.entitiesToDelete = {fixture::drop("e-github", "删除 GitHub")};
-  p.eventsToDelete = {fixture::drop("ev-card", "取消")};
+  p.relationsToCreate = {collection::link("o", "RECOVERS_WITH", "e-phone", "找回")};
+  p.entitiesToDelete = {collection::drop("e-github", "删除 GitHub")};
+  p.eventsToDelete = {collection::drop("ev-card", "取消")};
   return p;
 }
 
@@ -56,8 +56,8 @@ const Capture& capture_of(const domain::Snapshot& s, std::string_view id) {
 
 // The collection after staging `p` for the fixture's capture, as saved.
 domain::Snapshot staged(const char* text, const Proposal& p) {
-  const domain::Snapshot loaded = fixture::snapshot(text);
-  core::Outcome<domain::Snapshot> next = stage(loaded, fixture::kCapture, p, std::string("qwen3"));
+  const domain::Snapshot loaded = collection::capture_snapshot(text);
+  core::Outcome<domain::Snapshot> next = stage(loaded, collection::kCapture, p, std::string("qwen3"));
   EXPECT_TRUE(next) << next.message();
   core::Outcome<domain::Snapshot> stored = save(loaded, std::move(*next));
   EXPECT_TRUE(stored) << stored.message();
@@ -66,7 +66,7 @@ domain::Snapshot staged(const char* text, const Proposal& p) {
 
 // Confirms the pending record with its staged content and saves.
 domain::Snapshot confirmed(const domain::Snapshot& loaded, std::vector<std::string>* unlink = nullptr,
-                           std::string_view capture_id = fixture::kCapture) {
+                           std::string_view capture_id = collection::kCapture) {
   const ProposalRecord& record = record_of(loaded, capture_id, "PENDING");
   core::Outcome<Commit> commit = confirm(loaded, record.id, record.content);
   EXPECT_TRUE(commit) << commit.message();
@@ -77,17 +77,17 @@ domain::Snapshot confirmed(const domain::Snapshot& loaded, std::vector<std::stri
 }
 
 TEST(ConfirmAndUndo, RoundTripRestoresEveryRecord) {
-  const domain::Snapshot original = fixture::snapshot(kText);
+  const domain::Snapshot original = collection::capture_snapshot(kText);
   const domain::Snapshot s1 = staged(kText, full_proposal());
   ASSERT_EQ(s1.revision, 11u);
 
   std::vector<std::string> unlink;
   const domain::Snapshot s2 = confirmed(s1, &unlink);
   EXPECT_EQ(unlink, (std::vector<std::string>{"e-github"}));
-  const ProposalRecord& done = record_of(s2, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord& done = record_of(s2, collection::kCapture, "CONFIRMED");
   ASSERT_TRUE(done.undo);
   EXPECT_EQ(done.undo->appliedRevision, s2.revision);
-  EXPECT_EQ(capture_of(s2, fixture::kCapture).status, "CONFIRMED");
+  EXPECT_EQ(capture_of(s2, collection::kCapture).status, "CONFIRMED");
 
   // What the confirm changed, by id.
   const ChangeRecords& before = done.undo->before;
@@ -120,22 +120,22 @@ TEST(ConfirmAndUndo, RoundTripRestoresEveryRecord) {
   core::Outcome<domain::Snapshot> s3 = save(s2, reverted->snapshot, reverted->unlink_ids);
   ASSERT_TRUE(s3) << s3.message();
   EXPECT_EQ(s3->revision, done.undo->appliedRevision + 1);
-  EXPECT_EQ(fixture::by_id(s3->entities), fixture::by_id(original.entities));
-  EXPECT_EQ(fixture::by_id(s3->relations), fixture::by_id(original.relations));
-  EXPECT_EQ(fixture::by_id(s3->events), fixture::by_id(original.events));
+  EXPECT_EQ(collection::by_id(s3->entities), collection::by_id(original.entities));
+  EXPECT_EQ(collection::by_id(s3->relations), collection::by_id(original.relations));
+  EXPECT_EQ(collection::by_id(s3->events), collection::by_id(original.events));
 
-  const ProposalRecord& again = record_of(*s3, fixture::kCapture, "PENDING");
+  const ProposalRecord& again = record_of(*s3, collection::kCapture, "PENDING");
   EXPECT_EQ(again.id, done.id);
   EXPECT_EQ(again.content, done.content);
   EXPECT_TRUE(again.entityIds.empty());
   EXPECT_FALSE(again.undo);
   EXPECT_EQ(again.baseRevision, std::optional<std::uint64_t>(s3->revision));
-  EXPECT_EQ(capture_of(*s3, fixture::kCapture).status, "PENDING");
+  EXPECT_EQ(capture_of(*s3, collection::kCapture).status, "PENDING");
 
   // Confirming it again at once works, deletions included, with fresh
   // undo data.
   const domain::Snapshot s4 = confirmed(*s3);
-  const ProposalRecord& redone = record_of(s4, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord& redone = record_of(s4, collection::kCapture, "CONFIRMED");
   ASSERT_TRUE(redone.undo);
   EXPECT_EQ(redone.undo->appliedRevision, s4.revision);
 }
@@ -143,7 +143,7 @@ TEST(ConfirmAndUndo, RoundTripRestoresEveryRecord) {
 TEST(ConfirmAndUndo, UndoRefusals) {
   const domain::Snapshot s1 = staged(kText, full_proposal());
   const domain::Snapshot s2 = confirmed(s1);
-  const std::string id = record_of(s2, fixture::kCapture, "CONFIRMED").id;
+  const std::string id = record_of(s2, collection::kCapture, "CONFIRMED").id;
 
   // Any later save ends the chance, even one that only adds a capture; the
   // undo data stays on the record.
@@ -153,7 +153,7 @@ TEST(ConfirmAndUndo, UndoRefusals) {
   ASSERT_TRUE(s3);
   core::Outcome<Commit> late = undo(*s3, id);
   EXPECT_EQ(late ? "<passed>" : late.message(), kLaterChanges);
-  EXPECT_TRUE(record_of(*s3, fixture::kCapture, "CONFIRMED").undo);
+  EXPECT_TRUE(record_of(*s3, collection::kCapture, "CONFIRMED").undo);
 
   // Twice.
   core::Outcome<Commit> first = undo(s2, id);
@@ -164,7 +164,7 @@ TEST(ConfirmAndUndo, UndoRefusals) {
   EXPECT_EQ(second ? "<passed>" : second.message(), kCannotUndo);
 
   // A pending or dismissed record, an unknown id.
-  EXPECT_EQ(undo(s1, record_of(s1, fixture::kCapture, "PENDING").id).message(), kCannotUndo);
+  EXPECT_EQ(undo(s1, record_of(s1, collection::kCapture, "PENDING").id).message(), kCannotUndo);
   domain::Snapshot dismissed = s2;
   dismissed.proposals[0].status = "DISMISSED";
   EXPECT_EQ(undo(dismissed, dismissed.proposals[0].id).message(), kCannotUndo);
@@ -180,21 +180,21 @@ TEST(ConfirmAndUndo, OnlyTheLastConfirmCanBeUndone) {
   const char* text = "记录 Outlook";
   domain::Snapshot s = staged(text, [] {
     Proposal p;
-    p.entitiesToCreate = {fixture::create("o", "Outlook", "Email", "Outlook")};
+    p.entitiesToCreate = {collection::create("o", "Outlook", "Email", "Outlook")};
     return p;
   }());
   s = confirmed(s);
-  const ProposalRecord first = record_of(s, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord first = record_of(s, collection::kCapture, "CONFIRMED");
 
   domain::Snapshot more = s;
   more.captures.push_back(Capture{"c-2", "记录 Hotmail", "text", "2026-03-03", "PENDING"});
   s = *save(s, more);
   Proposal second;
-  second.entitiesToCreate = {fixture::create("h", "Hotmail", "Email", "Hotmail")};
+  second.entitiesToCreate = {collection::create("h", "Hotmail", "Email", "Hotmail")};
   s = *save(s, *stage(s, "c-2", second, std::string("qwen3")));
   s = confirmed(s, nullptr, "c-2");
 
-  const ProposalRecord& old = record_of(s, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord& old = record_of(s, collection::kCapture, "CONFIRMED");
   EXPECT_EQ(old.entityIds, first.entityIds);
   EXPECT_FALSE(old.undo);
   EXPECT_TRUE(record_of(s, "c-2", "CONFIRMED").undo);
@@ -207,21 +207,21 @@ TEST(ConfirmAndUndo, UndoDataOverTheLimitFailsTheConfirm) {
   // each twice (before and after).
   std::string text = "全部归档：";
   Proposal p;
-  domain::Snapshot loaded = fixture::snapshot();
+  domain::Snapshot loaded = collection::capture_snapshot();
   for (int i = 0; i < 20; ++i) {
     const std::string id = "e-big-" + std::to_string(i);
-    domain::Entity e = fixture::entity(id, "Big " + std::to_string(i), "Generic");
-    e.fields.push_back(fixture::field("f-" + id, id, "Blob", std::string(14000, 'x')));
+    domain::Entity e = collection::entity(id, "Big " + std::to_string(i), "Generic");
+    e.fields.push_back(collection::field("f-" + id, id, "Blob", std::string(14000, 'x')));
     loaded.entities.push_back(e);
-    ProposedEntity item = fixture::update(id, e.name, "Generic", "全部归档");
+    ProposedEntity item = collection::update(id, e.name, "Generic", "全部归档");
     item.status = "ARCHIVED";
     p.entitiesToUpdate.push_back(item);
   }
   loaded.captures[0].rawText = text;
-  core::Outcome<domain::Snapshot> staged_snapshot = stage(loaded, fixture::kCapture, p, std::string("qwen3"));
+  core::Outcome<domain::Snapshot> staged_snapshot = stage(loaded, collection::kCapture, p, std::string("qwen3"));
   ASSERT_TRUE(staged_snapshot) << staged_snapshot.message();
   domain::Snapshot s = *save(loaded, *staged_snapshot);
-  const ProposalRecord& record = record_of(s, fixture::kCapture, "PENDING");
+  const ProposalRecord& record = record_of(s, collection::kCapture, "PENDING");
 
   core::Outcome<Commit> big = confirm(s, record.id, record.content);
   EXPECT_EQ(big ? "<passed>" : big.message(), "变更过大，无法保留撤销记录，请拆分输入");
@@ -235,7 +235,7 @@ TEST(ConfirmAndUndo, UndoDataOverTheLimitFailsTheConfirm) {
 TEST(ConfirmAndUndo, UndoDataFromAnotherDeviceDoesNotOverwriteLaterChanges) {
   const domain::Snapshot s1 = staged(kText, full_proposal());
   const domain::Snapshot s2 = confirmed(s1);
-  const ProposalRecord& done = record_of(s2, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord& done = record_of(s2, collection::kCapture, "CONFIRMED");
 
   // After a sync write-back the local revision may equal `appliedRevision`
   // although the records differ from what this confirm left.
@@ -274,7 +274,7 @@ TEST(ConfirmAndUndo, UndoDataFromAnotherDeviceDoesNotOverwriteLaterChanges) {
        true},
       {"deleted event back",
        [](domain::Snapshot& s) {
-         s.events.push_back(fixture::event("ev-card", "e-card", "EXPIRY", "2027-05", "MANUAL"));
+         s.events.push_back(collection::event("ev-card", "e-card", "EXPIRY", "2027-05", "MANUAL"));
        },
        true},
   };
@@ -292,7 +292,7 @@ TEST(ConfirmAndUndo, UndoDataFromAnotherDeviceDoesNotOverwriteLaterChanges) {
 
 TEST(Confirm, RecordAndCaptureChecks) {
   const domain::Snapshot s1 = staged(kText, full_proposal());
-  const ProposalRecord& pending = record_of(s1, fixture::kCapture, "PENDING");
+  const ProposalRecord& pending = record_of(s1, collection::kCapture, "PENDING");
 
   EXPECT_EQ(confirm(s1, "p-none", pending.content).message(), "提案不存在");
 
@@ -305,13 +305,13 @@ TEST(Confirm, RecordAndCaptureChecks) {
   handled.captures[0].status = "DISMISSED";
   EXPECT_EQ(confirm(handled, pending.id, pending.content).message(), "原文已处理");
   Proposal added = pending.content;
-  added.relationsToDelete = {fixture::drop("r-gmail-phone", "取消")};
+  added.relationsToDelete = {collection::drop("r-gmail-phone", "取消")};
   EXPECT_EQ(confirm(handled, pending.id, added).message(), "删除目标或版本已变化，请重新解析");
 
   // Already confirmed: an unchanged copy and no unlink ids, whatever the
   // content.
   const domain::Snapshot s2 = confirmed(s1);
-  const ProposalRecord& done = record_of(s2, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord& done = record_of(s2, collection::kCapture, "CONFIRMED");
   core::Outcome<Commit> again = confirm(s2, done.id, Proposal{});
   ASSERT_TRUE(again);
   EXPECT_EQ(again->snapshot, s2);
@@ -323,16 +323,16 @@ TEST(Confirm, RecordAndCaptureChecks) {
 TEST(Confirm, UpdateOnlyKeepsTheConfirmedWording) {
   const char* text = "旧手机号改名主力手机号";
   Proposal p;
-  p.entitiesToUpdate = {fixture::update("e-phone", "主力手机号", "Phone / SIM", "改名主力手机号")};
+  p.entitiesToUpdate = {collection::update("e-phone", "主力手机号", "Phone / SIM", "改名主力手机号")};
   const domain::Snapshot s1 = staged(text, p);
-  const ProposalRecord& record = record_of(s1, fixture::kCapture, "PENDING");
+  const ProposalRecord& record = record_of(s1, collection::kCapture, "PENDING");
 
   Proposal wording = record.content;
   wording.entitiesToUpdate[0].name = "主力手机";
   wording.uncertainty = {"名字是否完整"};
   core::Outcome<Commit> commit = confirm(s1, record.id, wording);
   ASSERT_TRUE(commit) << commit.message();
-  const ProposalRecord& done = record_of(commit->snapshot, fixture::kCapture, "CONFIRMED");
+  const ProposalRecord& done = record_of(commit->snapshot, collection::kCapture, "CONFIRMED");
   EXPECT_EQ(done.content, wording);
   EXPECT_EQ(done.entityIds, (std::vector<std::string>{"e-phone"}));
   EXPECT_EQ(done.provider, record.provider);
@@ -341,7 +341,7 @@ TEST(Confirm, UpdateOnlyKeepsTheConfirmedWording) {
   ASSERT_EQ(done.undo->after.entities.size(), 1u);
   EXPECT_EQ(done.undo->before.entities[0].name, "旧手机号");
   EXPECT_EQ(done.undo->after.entities[0].name, "主力手机");
-  EXPECT_NE(done.undo->after.entities[0].updatedAt, fixture::kVersion);
+  EXPECT_NE(done.undo->after.entities[0].updatedAt, collection::kVersion);
   EXPECT_TRUE(done.undo->before.relations.empty() && done.undo->after.relations.empty());
   EXPECT_TRUE(done.undo->before.events.empty() && done.undo->after.events.empty());
   EXPECT_TRUE(commit->unlink_ids.empty());
@@ -355,10 +355,10 @@ TEST(Confirm, UpdateOnlyKeepsTheConfirmedWording) {
 }
 
 TEST(ChangedRecords, MatchedByIdComparedAsJsonValues) {
-  domain::Snapshot s = fixture::snapshot();
+  domain::Snapshot s = collection::capture_snapshot();
   std::vector<domain::Entity> old_list = s.entities;
   std::vector<domain::Entity> new_list(old_list.rbegin(), old_list.rend());  // same records, other order
-  new_list[0].fields.push_back(fixture::field("f-n", new_list[0].id, "N", 1));
+  new_list[0].fields.push_back(collection::field("f-n", new_list[0].id, "N", 1));
   std::vector<domain::Entity> one_point_o = new_list;
   one_point_o[0].fields.back().value = 1.0;
 

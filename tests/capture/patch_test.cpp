@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "vault_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
@@ -22,16 +22,16 @@ std::string repeat(std::string_view unit, std::size_t n) {
   return out;
 }
 
-domain::Entity gmail() { return fixture::snapshot().entities[0]; }
+domain::Entity gmail() { return collection::capture_snapshot().entities[0]; }
 domain::Entity entity_named(std::string_view id) {
-  for (const domain::Entity& e : fixture::snapshot().entities)
+  for (const domain::Entity& e : collection::capture_snapshot().entities)
     if (e.id == id) return e;
   return {};
 }
 
 struct Patch {
   domain::Entity entity = gmail();
-  ProposedEntity item = fixture::update("e-gmail", "Gmail 主邮箱", "Email", "Gmail");
+  ProposedEntity item = collection::update("e-gmail", "Gmail 主邮箱", "Email", "Gmail");
   std::string text = kText;
 };
 
@@ -51,26 +51,26 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
       {"credential in name", [](Patch& p) { p.item.name = "key sk-proj-abc"; }, "检测到凭据，请改用 Vaultwarden 引用"},
       {"synonym SIM is no type word",
        [](Patch& p) {
-         p.item = fixture::create("n", "卡", "SIM", "Gmail");
+         p.item = collection::create("n", "卡", "SIM", "Gmail");
          p.entity.category = "SIM";
        },
        "实体类型或属性无效"},
       {"synonym Website Account is no type word",
        [](Patch& p) {
          p.entity = entity_named("e-github");
-         p.item = fixture::update("e-github", "GitHub", "Website Account", "Gmail");
+         p.item = collection::update("e-github", "GitHub", "Website Account", "Gmail");
        },
        "实体类型或属性无效"},
       {"Account updates a Website Account",
        [](Patch& p) {
          p.entity = entity_named("e-github");
-         p.item = fixture::update("e-github", "GitHub", "Account", "Gmail");
+         p.item = collection::update("e-github", "GitHub", "Account", "Gmail");
        },
        nullptr},
       {"Email updates a Website Account",
        [](Patch& p) {
          p.entity = entity_named("e-github");
-         p.item = fixture::update("e-github", "GitHub", "Email", "Gmail");
+         p.item = collection::update("e-github", "GitHub", "Email", "Gmail");
        },
        "更新不可静默改变实体类型，请修改提案或重新说明"},
       {"empty category never matches",
@@ -109,7 +109,7 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
       {"overwriting a SECRET field",
        [](Patch& p) {
          p.entity = entity_named("e-bank");
-         p.item = fixture::update("e-bank", "工资账户", "Bank Account", "Gmail");
+         p.item = collection::update("e-bank", "工资账户", "Bank Account", "Gmail");
          p.item.attributes.set("Routing", "1");
        },
        "AI 提案不可覆盖秘密字段"},
@@ -124,7 +124,7 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
        "待删除属性过多"},
       {"removal in a new entity",
        [](Patch& p) {
-         p.item = fixture::create("n", "Gmail 主邮箱", "Email", "Gmail");
+         p.item = collection::create("n", "Gmail 主邮箱", "Email", "Gmail");
          p.item.attributesToRemove = {"Address"};
        },
        "只有明确提出的已有属性才能删除"},
@@ -170,7 +170,7 @@ TEST(PatchEntity, ChecksAndTheirMessages) {
        [](Patch& p) {
          p.entity = entity_named("e-bank");
          p.text = "删除工资账户的 Routing";
-         p.item = fixture::update("e-bank", "工资账户", "Bank Account", "Routing");
+         p.item = collection::update("e-bank", "工资账户", "Bank Account", "Routing");
          p.item.attributesToRemove = {"Routing"};
        },
        "待删除属性重复、不可访问或与修改冲突"},
@@ -219,7 +219,7 @@ TEST(PatchEntity, NameStatusAndValueTypes) {
 TEST(PatchEntity, ExistingFieldKeepsItsIdentity) {
   Patch p;
   domain::Field& web =
-      p.entity.fields.emplace_back(fixture::field("f-web", "e-gmail", "Web", "https://mail.google.com"));
+      p.entity.fields.emplace_back(collection::field("f-web", "e-gmail", "Web", "https://mail.google.com"));
   web.valueType = "url";
   web.privacy = "PUBLIC";
   web.searchable = false;
@@ -287,7 +287,7 @@ TEST(PatchEntity, NotesMerge) {
 
 TEST(PatchEntity, RemovesNamedAttributes) {
   Patch p;
-  p.entity.fields.push_back(fixture::field("f-extra", "e-gmail", "Extra", "x"));
+  p.entity.fields.push_back(collection::field("f-extra", "e-gmail", "Extra", "x"));
   p.item.attributesToRemove = {"Address"};
   ASSERT_FALSE(patch_entity(p.entity, p.item, p.text));
   ASSERT_EQ(p.entity.fields.size(), 2u);

@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "vault_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
 using namespace capture;
-using fixture::drop;
-using fixture::drop_entity;
+using collection::drop;
+using collection::drop_entity;
 
 struct Row {
   const char* name;
@@ -25,7 +25,7 @@ struct Row {
 };
 
 void run(const Row& row) {
-  domain::Snapshot s = fixture::snapshot(row.text);
+  domain::Snapshot s = collection::capture_snapshot(row.text);
   Proposal p;
   row.build(s, p);
   core::Outcome<RemovalTargets> got = validate_removals(s, row.text, p);
@@ -72,7 +72,7 @@ TEST(ValidateRemovals, EntityDeletions) {
       {"deleted and updated", "删除 Gmail 主邮箱",
        [](auto&, Proposal& p) {
          p.entitiesToDelete = {drop_entity("e-gmail", "删除")};
-         p.entitiesToUpdate = {fixture::update("e-gmail", "Gmail", "Email", "删除")};
+         p.entitiesToUpdate = {collection::update("e-gmail", "Gmail", "Email", "删除")};
        },
        "重复删除，或同一记忆同时修改和删除"},
       {"SECRET field", "删除工资账户", [](auto&, Proposal& p) { p.entitiesToDelete = {drop_entity("e-bank", "删除")}; },
@@ -105,46 +105,46 @@ TEST(ValidateRemovals, EntityDeletions) {
       // least three characters that no other visible name holds.
       {"two equal names", "删除 Gmail 主邮箱",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-gmail-2", " gmail 主邮箱", "Email"));
+         s.entities.push_back(collection::entity("e-gmail-2", " gmail 主邮箱", "Email"));
          p.entitiesToDelete = {drop_entity("e-gmail", "删除")};
        },
        "停用不等于删除；请明确说出要删除的记忆名称"},
       {"equal name of a SECRET entity", "删除 Gmail 主邮箱",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-gmail-2", " gmail 主邮箱", "Email", "SECRET"));
+         s.entities.push_back(collection::entity("e-gmail-2", " gmail 主邮箱", "Email", "SECRET"));
          p.entitiesToDelete = {drop_entity("e-gmail", "删除")};
        },
        nullptr},
       {"equal name beats a longer one", "删除 Gmail",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-g1", "Gmail", "Email"));
-         s.entities.push_back(fixture::entity("e-g2", "Gmail 备用", "Email"));
+         s.entities.push_back(collection::entity("e-g1", "Gmail", "Email"));
+         s.entities.push_back(collection::entity("e-g2", "Gmail 备用", "Email"));
          p.entitiesToDelete = {drop_entity("e-g1", "删除")};
        },
        nullptr},
       {"piece shared with other names", "删除 Gmail",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-g1", "Gmail", "Email"));
-         s.entities.push_back(fixture::entity("e-g2", "Gmail 备用", "Email"));
+         s.entities.push_back(collection::entity("e-g1", "Gmail", "Email"));
+         s.entities.push_back(collection::entity("e-g2", "Gmail 备用", "Email"));
          p.entitiesToDelete = {drop_entity("e-g2", "删除")};
        },
        "停用不等于删除；请明确说出要删除的记忆名称"},
       {"two-character piece", "删除备用",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-g1", "Gmail", "Email"));
-         s.entities.push_back(fixture::entity("e-g2", "Gmail 备用", "Email"));
+         s.entities.push_back(collection::entity("e-g1", "Gmail", "Email"));
+         s.entities.push_back(collection::entity("e-g2", "Gmail 备用", "Email"));
          p.entitiesToDelete = {drop_entity("e-g2", "删除")};
        },
        "停用不等于删除；请明确说出要删除的记忆名称"},
       {"name holding a separator, by a piece", "删除 Acme, Inc",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-acme", "Acme, Inc", "Service"));
+         s.entities.push_back(collection::entity("e-acme", "Acme, Inc", "Service"));
          p.entitiesToDelete = {drop_entity("e-acme", "删除")};
        },
        nullptr},
       {"name holding a separator, short pieces", "删除 ab, cd",
        [](domain::Snapshot& s, Proposal& p) {
-         s.entities.push_back(fixture::entity("e-abcd", "ab, cd", "Service"));
+         s.entities.push_back(collection::entity("e-abcd", "ab, cd", "Service"));
          p.entitiesToDelete = {drop_entity("e-abcd", "删除")};
        },
        "停用不等于删除；请明确说出要删除的记忆名称"},
@@ -185,13 +185,13 @@ TEST(ValidateRemovals, RelationAndEventDeletions) {
       {"deleted and created by ids", "把 Gmail 和旧手机号解绑",
        [](auto&, Proposal& p) {
          p.relationsToDelete = {drop("r-gmail-phone", "解绑")};
-         p.relationsToCreate = {fixture::link("e-gmail", "RECOVERS_WITH", "e-phone", "解绑")};
+         p.relationsToCreate = {collection::link("e-gmail", "RECOVERS_WITH", "e-phone", "解绑")};
        },
        "重复或互相冲突的关联操作"},
       {"deleted, and created through a ref", "把 Gmail 和旧手机号解绑",
        [](auto&, Proposal& p) {
          p.relationsToDelete = {drop("r-gmail-phone", "解绑")};
-         p.relationsToCreate = {fixture::link("new", "RECOVERS_WITH", "e-phone", "解绑")};
+         p.relationsToCreate = {collection::link("new", "RECOVERS_WITH", "e-phone", "解绑")};
        },
        nullptr},
       {"reminder cancelled", "取消招商信用卡的提醒",
@@ -202,7 +202,7 @@ TEST(ValidateRemovals, RelationAndEventDeletions) {
        "待删除事件不存在或不可访问"},
       {"event of a SECRET entity", "取消 Vault Server 提醒",
        [](domain::Snapshot& s, Proposal& p) {
-         s.events.push_back(fixture::event("ev-vault", "e-vault", "RENEWAL", "2027", "MANUAL"));
+         s.events.push_back(collection::event("ev-vault", "e-vault", "RENEWAL", "2027", "MANUAL"));
          p.eventsToDelete = {drop("ev-vault", "取消")};
        },
        "待删除事件不存在或不可访问"},
@@ -214,13 +214,13 @@ TEST(ValidateRemovals, RelationAndEventDeletions) {
       {"deleted and re-created with its policy", "取消招商信用卡的提醒",
        [](auto&, Proposal& p) {
          p.eventsToDelete = {drop("ev-card", "取消")};
-         p.eventsToCreate = {fixture::due("e-card", "EXPIRY", "2027-05", "month", "MANUAL", "取消")};
+         p.eventsToCreate = {collection::due("e-card", "EXPIRY", "2027-05", "month", "MANUAL", "取消")};
        },
        "重复或互相冲突的事件操作"},
       {"deleted without policy and re-created", "取消 Gmail 的提醒",
        [](auto&, Proposal& p) {
          p.eventsToDelete = {drop("ev-gmail", "取消")};
-         p.eventsToCreate = {fixture::due("e-gmail", "REVIEW", "", "unknown", "", "取消")};
+         p.eventsToCreate = {collection::due("e-gmail", "REVIEW", "", "unknown", "", "取消")};
        },
        nullptr},
   };
@@ -235,7 +235,7 @@ std::vector<std::string> sorted(const std::unordered_set<std::string>& set) {
 
 TEST(ValidateRemovals, TargetsCarryRelationsAndEventsOfDeletedEntities) {
   const std::string text = "删除 Gmail 主邮箱，取消招商信用卡的提醒";
-  const domain::Snapshot s = fixture::snapshot(text);
+  const domain::Snapshot s = collection::capture_snapshot(text);
   Proposal p;
   p.entitiesToDelete = {drop_entity("e-gmail", "删除")};
   p.eventsToDelete = {drop("ev-card", "取消")};
@@ -248,8 +248,8 @@ TEST(ValidateRemovals, TargetsCarryRelationsAndEventsOfDeletedEntities) {
 
 TEST(ValidateRemovals, NothingToDeleteGivesEmptySets) {
   Proposal p;
-  p.entitiesToCreate = {fixture::create("n", "x", "Email", "x")};
-  core::Outcome<RemovalTargets> got = validate_removals(fixture::snapshot(), "", p);
+  p.entitiesToCreate = {collection::create("n", "x", "Email", "x")};
+  core::Outcome<RemovalTargets> got = validate_removals(collection::capture_snapshot(), "", p);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->entity_ids.empty() && got->relation_ids.empty() && got->event_ids.empty());
 }

@@ -7,20 +7,20 @@
 
 #include <string>
 
-#include "vault_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
 using namespace capture;
-using fixture::save;
+using collection::save;
 
 constexpr const char* kText = "旧手机号改名主力手机号，删除 GitHub";
 
 Proposal proposal() {
   Proposal p;
-  p.entitiesToUpdate = {fixture::update("e-phone", "主力手机号", "Phone / SIM", "改名主力手机号")};
+  p.entitiesToUpdate = {collection::update("e-phone", "主力手机号", "Phone / SIM", "改名主力手机号")};
   p.entitiesToUpdate[0].expectedUpdatedAt.reset();
-  p.entitiesToDelete = {fixture::drop("e-github", "删除 GitHub")};
+  p.entitiesToDelete = {collection::drop("e-github", "删除 GitHub")};
   return p;
 }
 
@@ -31,29 +31,29 @@ std::vector<const ProposalRecord*> records(const domain::Snapshot& s) {
 }
 
 TEST(Stage, AppendsAStampedPendingRecord) {
-  const domain::Snapshot loaded = fixture::snapshot(kText);
-  core::Outcome<domain::Snapshot> next = stage(loaded, fixture::kCapture, proposal(), std::string("qwen3"));
+  const domain::Snapshot loaded = collection::capture_snapshot(kText);
+  core::Outcome<domain::Snapshot> next = stage(loaded, collection::kCapture, proposal(), std::string("qwen3"));
   ASSERT_TRUE(next) << next.message();
   ASSERT_EQ(next->proposals.size(), 1u);
   const ProposalRecord& r = next->proposals[0];
   EXPECT_EQ(r.id.size(), 36u);
-  EXPECT_EQ(r.captureId, fixture::kCapture);
+  EXPECT_EQ(r.captureId, collection::kCapture);
   EXPECT_EQ(r.status, "PENDING");
   EXPECT_EQ(r.provider, "qwen3");
   EXPECT_TRUE(r.entityIds.empty());
   EXPECT_FALSE(r.undo);
   EXPECT_EQ(r.baseRevision, std::optional<std::uint64_t>(loaded.revision + 1));
-  EXPECT_EQ(r.content.entitiesToUpdate[0].expectedUpdatedAt, std::optional<std::string>(fixture::kVersion));
-  EXPECT_EQ(r.content.entitiesToDelete[0].expectedUpdatedAt, std::optional<std::string>(fixture::kVersion));
+  EXPECT_EQ(r.content.entitiesToUpdate[0].expectedUpdatedAt, std::optional<std::string>(collection::kVersion));
+  EXPECT_EQ(r.content.entitiesToDelete[0].expectedUpdatedAt, std::optional<std::string>(collection::kVersion));
   // Nothing is applied yet.
   EXPECT_EQ(next->entities, loaded.entities);
   EXPECT_TRUE(save(loaded, *next));
 }
 
 TEST(Stage, StagingAgainDismissesTheEarlierRecord) {
-  const domain::Snapshot loaded = fixture::snapshot(kText);
-  domain::Snapshot s1 = *save(loaded, *stage(loaded, fixture::kCapture, proposal(), std::string("a")));
-  domain::Snapshot s2 = *save(s1, *stage(s1, fixture::kCapture, proposal(), std::string("b")));
+  const domain::Snapshot loaded = collection::capture_snapshot(kText);
+  domain::Snapshot s1 = *save(loaded, *stage(loaded, collection::kCapture, proposal(), std::string("a")));
+  domain::Snapshot s2 = *save(s1, *stage(s1, collection::kCapture, proposal(), std::string("b")));
   ASSERT_EQ(s2.proposals.size(), 2u);
   for (const ProposalRecord* r : records(s2)) {
     if (r->provider == "a") {
@@ -67,25 +67,25 @@ TEST(Stage, StagingAgainDismissesTheEarlierRecord) {
 }
 
 TEST(Stage, Refusals) {
-  domain::Snapshot loaded = fixture::snapshot(kText);
+  domain::Snapshot loaded = collection::capture_snapshot(kText);
   const core::Outcome<std::string> missing = core::fail("参数 provider 无效");
 
   // The provider is looked at last.
-  EXPECT_EQ(stage(loaded, fixture::kCapture, proposal(), missing).message(), "参数 provider 无效");
+  EXPECT_EQ(stage(loaded, collection::kCapture, proposal(), missing).message(), "参数 provider 无效");
   Proposal empty;
-  EXPECT_EQ(stage(loaded, fixture::kCapture, empty, missing).message(), "提案没有可保存的记忆");
+  EXPECT_EQ(stage(loaded, collection::kCapture, empty, missing).message(), "提案没有可保存的记忆");
   Proposal secret;
-  secret.entitiesToUpdate = {fixture::update("e-vault", "V", "Server", "x")};
-  EXPECT_EQ(stage(loaded, fixture::kCapture, secret, missing).message(), "待更新实体不存在");
+  secret.entitiesToUpdate = {collection::update("e-vault", "V", "Server", "x")};
+  EXPECT_EQ(stage(loaded, collection::kCapture, secret, missing).message(), "待更新实体不存在");
 
   EXPECT_EQ(stage(loaded, "c-none", proposal(), std::string("a")).message(), "原文已处理");
   loaded.captures[0].status = "CONFIRMED";
-  EXPECT_EQ(stage(loaded, fixture::kCapture, proposal(), std::string("a")).message(), "原文已处理");
+  EXPECT_EQ(stage(loaded, collection::kCapture, proposal(), std::string("a")).message(), "原文已处理");
 }
 
 TEST(Revise, ReplacesContentAndMovesTheBaseRevision) {
-  const domain::Snapshot loaded = fixture::snapshot(kText);
-  domain::Snapshot s1 = *save(loaded, *stage(loaded, fixture::kCapture, proposal(), std::string("a")));
+  const domain::Snapshot loaded = collection::capture_snapshot(kText);
+  domain::Snapshot s1 = *save(loaded, *stage(loaded, collection::kCapture, proposal(), std::string("a")));
   const ProposalRecord staged = s1.proposals[0];
 
   Proposal edited = staged.content;
@@ -118,18 +118,18 @@ TEST(Revise, ReplacesContentAndMovesTheBaseRevision) {
 }
 
 TEST(Dismiss, OnlyPendingRecordsOfTheCapture) {
-  const domain::Snapshot loaded = fixture::snapshot(kText);
-  domain::Snapshot s = *save(loaded, *stage(loaded, fixture::kCapture, proposal(), std::string("a")));
+  const domain::Snapshot loaded = collection::capture_snapshot(kText);
+  domain::Snapshot s = *save(loaded, *stage(loaded, collection::kCapture, proposal(), std::string("a")));
   s.proposals.push_back(s.proposals[0]);
   s.proposals[1].id = "p-confirmed";
   s.proposals[1].status = "CONFIRMED";
 
-  core::Outcome<domain::Snapshot> next = dismiss(s, fixture::kCapture);
+  core::Outcome<domain::Snapshot> next = dismiss(s, collection::kCapture);
   ASSERT_TRUE(next) << next.message();
   EXPECT_EQ(next->captures[0].status, "DISMISSED");
   EXPECT_EQ(next->proposals[0].status, "DISMISSED");
   EXPECT_EQ(next->proposals[1], s.proposals[1]);
-  EXPECT_EQ(dismiss(*next, fixture::kCapture).message(), "原文已处理");
+  EXPECT_EQ(dismiss(*next, collection::kCapture).message(), "原文已处理");
 }
 
 }  // namespace

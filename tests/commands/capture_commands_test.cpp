@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/collection.h"
 #include "vault_session.h"
 
 namespace {
@@ -195,6 +196,81 @@ TEST_F(CaptureCommands, ConfirmedDeletionUnlinks) {
   json::Value undone = s.ok("undo_proposal", R"({"proposalId":")" + delete_proposal + R"("})");
   EXPECT_EQ(count(undone, "entities"), 2u);
   EXPECT_EQ(count(undone, "relations"), 1u);
+}
+
+// The website account command records activity and loads before it looks
+// at the request's content, and saves only a new account: the save's checks
+// apply to the records it makes, a refused request stores nothing, and an
+// account already linked is answered as loaded.
+TEST_F(CaptureCommands, WebsiteAccount) {
+  {
+    auto held = s.mutex().lock();
+    ASSERT_TRUE(held.ok());
+    vault::VaultService& vault = **held;
+    auto loaded = vault.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    loaded->entities = {collection::entity("e-mail", "me@example.com"),
+                        collection::entity("e-id", "Work login", "Identity")};
+    ASSERT_TRUE(vault.save(std::move(*loaded), {}).ok());
+  }
+  auto request = [](const std::string& title, const std::string& url, const std::string& identity) {
+    json::Object r;
+    r.set("title", title);
+    r.set("url", url);
+    r.set("identityId", identity);
+    json::Object args;
+    args.set("request", json::Value(std::move(r)));
+    return json::Value(std::move(args));
+  };
+  auto capture = [&](const std::string& title, const std::string& url, const std::string& identity) {
+    return s.call_value("capture_website_account", request(title, url, identity));
+  };
+  const std::uint64_t start = revision(s.ok("load_snapshot"));
+
+  struct Row {
+    std::string title, url, identity;
+    const char* message;
+  } refused[] = {
+      {std::string(2001, 'a'), "https://example.com", "no such identity", "捕获内容过长"},
+      {"t", "https://example.com", "no such identity", "选择的身份不存在或未启用"},
+      {"t", "ftp://example.com/x", "e-mail", "仅接受 http/https 网页"},
+      // The name is checked by the save's validation.
+      {std::string(200, ' ') + "x", "https://example.com", "e-mail", "文本缺失或超过长度限制"},
+      {"-----BEGIN PRIVATE KEY-----", "https://example.com", "e-mail", "检测到凭据，请改用 Vaultwarden 引用"},
+  };
+  for (const Row& row : refused) {
+    auto answer = capture(row.title, row.url, row.identity);
+    EXPECT_EQ(answer.ok() ? std::string("<succeeded>") : answer.message(), row.message) << row.title.substr(0, 20);
+  }
+  EXPECT_EQ(revision(s.ok("load_snapshot")), start);
+
+  // Exactly at the limits the sizes pass, and the account is saved.
+  auto at_limits = capture(std::string(2000, 'a'), "https://example.com/" + std::string(8172, 'a'), "e-mail");
+  ASSERT_TRUE(at_limits.ok()) << at_limits.message();
+  EXPECT_EQ(revision(*at_limits), start + 1);
+
+  auto first = capture("  My Shop  ", "https://shop.example/cart", "e-mail");
+  ASSERT_TRUE(first.ok()) << first.message();
+  EXPECT_EQ(revision(*first), start + 2);
+  ASSERT_NE(find_by(*first->find("entities"), "name", "  My Shop  "), nullptr);
+
+  // The same origin and identity again: nothing is saved.
+  auto again = capture("Other title", "https://shop.example/other?x=1", "e-mail");
+  ASSERT_TRUE(again.ok()) << again.message();
+  EXPECT_EQ(revision(*again), start + 2);
+  EXPECT_EQ(count(*again, "entities"), count(*first, "entities"));
+  EXPECT_EQ(compact(*again), compact(s.ok("load_snapshot")));
+
+  // Another identity gives a second account, saved.
+  auto other = capture("My Shop", "https://shop.example/", "e-id");
+  ASSERT_TRUE(other.ok()) << other.message();
+  EXPECT_EQ(revision(*other), start + 3);
+  EXPECT_EQ(count(*other, "entities"), count(*first, "entities") + 1);
+
+  // A locked vault refuses before the request's content counts.
+  s.ok("lock_vault");
+  auto locked = capture(std::string(2001, 'a'), "https://example.com", "e-mail");
+  EXPECT_EQ(locked.ok() ? std::string("<succeeded>") : locked.message(), "Vault 已锁定，请重新解锁");
 }
 
 }  // namespace

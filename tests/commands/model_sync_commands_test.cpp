@@ -127,12 +127,12 @@ TEST(SyncCommands, ServerFromEnvironmentAfterUnlock) {
   s.ok("lock_vault");
   ::setenv("CORVANTA_SELF_SYNC_URL", "https://sync.example.test", 1);
   ::unsetenv("CORVANTA_ACCESS_TOKEN");
-  EXPECT_EQ(s.fails("unlock_vault", std::string(R"({"password":")") + session::password + "\"}"), "服务器密钥缺失");
+  EXPECT_EQ(s.fails("unlock_vault", std::string(R"({"password":")") + scratch::password + "\"}"), "服务器密钥缺失");
   EXPECT_NE(compact(s.ok("vault_status")).find("\"unlocked\":true"), std::string::npos);
 
   ::setenv("CORVANTA_ACCESS_TOKEN", std::string(64, 'a').c_str(), 1);
   s.ok("lock_vault");
-  EXPECT_EQ(compact(s.ok("unlock_vault", std::string(R"({"password":")") + session::password + "\"}")), "null");
+  EXPECT_EQ(compact(s.ok("unlock_vault", std::string(R"({"password":")") + scratch::password + "\"}")), "null");
   json::Value status = s.ok("sync_status");
   EXPECT_EQ(compact(*status.find("kind")), R"("server")");
   EXPECT_EQ(compact(*status.find("automatic")), "true");

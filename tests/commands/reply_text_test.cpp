@@ -8,8 +8,8 @@
 #include "commands/table.h"
 #include "commands/vault_session.h"
 #include "domain/records/snapshot_json.h"
-#include "domain/snapshot_fixture.h"
 #include "json/writer.h"
+#include "support/collection.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string request(std::string_view command, const json::Value& args) {
 TEST(ReplyText, CollectionIsWrittenAsItsSortedValue) {
   session::VaultSession s;
   s.create();
-  domain::Snapshot rich = fixture::valid_snapshot();
+  domain::Snapshot rich = collection::valid_snapshot();
   rich.revision = 0;
   json::Object args;
   args.set("snapshot", domain::to_value(rich));

@@ -16,6 +16,7 @@
 #include "json/test_document.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "support/scratch_vault.h"
 #include "vault/vault_mutex.h"
 #include "vault/vault_service.h"
 
@@ -23,32 +24,17 @@ namespace session {
 
 namespace fs = std::filesystem;
 
-inline vault::VaultOptions cheap_options() {
-  vault::VaultOptions options;
-  options.new_vault_kdf = crypto::KdfParams{8192, 1, 1};
-  return options;
-}
-
-inline constexpr const char* password = "correct horse battery";
-
 class VaultSession {
  public:
   VaultSession() {
     // The sync settings from the environment are not wanted here.
     ::unsetenv("CORVANTA_SELF_SYNC_URL");
-    char pattern[] = "/tmp/corvanta-commands-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     mutex_ = std::make_unique<vault::VaultMutex>(
-        std::make_unique<vault::VaultService>(dir_ / "varnel.sqlite", cheap_options()));
-  }
-  ~VaultSession() {
-    mutex_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+        std::make_unique<vault::VaultService>(dir() / "varnel.sqlite", scratch::cheap_options()));
   }
 
   vault::VaultMutex& mutex() { return *mutex_; }
-  const fs::path& dir() const { return dir_; }
+  const fs::path& dir() const { return scratch_.path(); }
 
   // Runs a command with arguments given as JSON text.
   core::Outcome<json::Value> call(std::string_view name, std::string_view args = "null") {
@@ -74,10 +60,10 @@ class VaultSession {
     return answer.message();
   }
 
-  void create() { ok("initialize_vault", std::string(R"({"password":")") + password + "\"}"); }
+  void create() { ok("initialize_vault", std::string(R"({"password":")") + scratch::password + "\"}"); }
 
  private:
-  fs::path dir_;
+  scratch::TempDir scratch_;  // outlives the vault
   std::unique_ptr<vault::VaultMutex> mutex_;
 };
 

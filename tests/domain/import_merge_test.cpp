@@ -6,7 +6,7 @@
 #include <string>
 
 #include "domain/import.h"
-#include "domain/snapshot_fixture.h"
+#include "support/collection.h"
 #include "domain/records/snapshot_json.h"
 
 namespace {
@@ -19,7 +19,7 @@ std::string file_text(const Snapshot& s, std::string_view format = "tovik-varnel
 
 // The current collection: two entities with a relation and an event.
 Snapshot current() {
-  Snapshot s = fixture::valid_snapshot();
+  Snapshot s = collection::valid_snapshot();
   return s;
 }
 
@@ -27,15 +27,15 @@ Snapshot current() {
 // event.
 Snapshot incoming() {
   Snapshot s;
-  s.entities = {fixture::entity("e-new", "New mail")};
-  s.relations = {fixture::relation("r-new", "e-new", "USES", "e-new-2")};
-  s.entities.push_back(fixture::entity("e-new-2", "Other"));
-  s.events = {fixture::event("v-new", "e-new")};
+  s.entities = {collection::entity("e-new", "New mail")};
+  s.relations = {collection::relation("r-new", "e-new", "USES", "e-new-2")};
+  s.entities.push_back(collection::entity("e-new-2", "Other"));
+  s.events = {collection::event("v-new", "e-new")};
   return s;
 }
 
 TEST(ParseImport, FileChecksInOrder) {
-  Snapshot s = fixture::valid_snapshot();
+  Snapshot s = collection::valid_snapshot();
   s.cloudSession.reset();
   struct Case {
     const char* name;
@@ -174,7 +174,7 @@ TEST(SnapshotMerge, SameIdConflicts) {
 TEST(SnapshotMerge, AnAddedIdUsedByAnotherKindFailsTheFinalCheck) {
   Snapshot cur = current();
   Snapshot in;
-  in.entities = {fixture::entity("r-1", "Clash")};  // valid on its own
+  in.entities = {collection::entity("r-1", "Clash")};  // valid on its own
   ASSERT_FALSE(Snapshot::validate(in));
   auto merged = Snapshot::merge(cur, in);
   ASSERT_FALSE(merged.ok());
@@ -184,14 +184,14 @@ TEST(SnapshotMerge, AnAddedIdUsedByAnotherKindFailsTheFinalCheck) {
 TEST(ImportCounts, DuplicatesByIdAndByTriple) {
   Snapshot cur = current();
   Snapshot in;
-  in.entities = {cur.entities[0], cur.entities[1], fixture::entity("e-3", "Third")};
+  in.entities = {cur.entities[0], cur.entities[1], collection::entity("e-3", "Third")};
   in.entities[1].name = "renamed";  // same id, different content: still a duplicate
   domain::Relation same_triple = cur.relations[0];
   same_triple.id = "r-new";
-  domain::Relation same_id = fixture::relation("r-1", "e-3", "USES", "e-mail");
-  domain::Relation fresh = fixture::relation("r-9", "e-3", "OWNS", "e-mail");
+  domain::Relation same_id = collection::relation("r-1", "e-3", "USES", "e-mail");
+  domain::Relation fresh = collection::relation("r-9", "e-3", "OWNS", "e-mail");
   in.relations = {same_triple, same_id, fresh};
-  in.events = {cur.events[0], fixture::event("v-9", "e-3")};
+  in.events = {cur.events[0], collection::event("v-9", "e-3")};
 
   domain::ImportCounts counts = domain::count_import(cur, in);
   EXPECT_EQ(counts.entityCount, 3u);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "domain/records/snapshot.h"
-#include "domain/snapshot_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
@@ -15,49 +15,51 @@ using domain::Snapshot;
 // Entities PUBLIC, PRIVATE, SECRET, PRIVATE, with fields of every privacy,
 // relations between them and events on each.
 Snapshot redaction_fixture() {
-  Snapshot s = fixture::valid_snapshot();
+  Snapshot s = collection::valid_snapshot();
   s.entities.clear();
   s.relations.clear();
   s.events.clear();
   s.proposals.clear();
 
-  domain::Entity pub = fixture::entity("e-pub", "Public site", "PUBLIC");
+  domain::Entity pub = collection::entity("e-pub", "Public site", "Email", "PUBLIC");
   pub.tags = {"web"};
-  auto priv_field = fixture::field("f-pub-private", "e-pub", "Price", "number", 9);
+  auto priv_field = collection::field("f-pub-private", "e-pub", "Price", 9);
   priv_field.searchable = true;
-  auto pub_field = fixture::field("f-pub-public", "e-pub", "Home", "url", "https://example.com/");
+  auto pub_field = collection::field("f-pub-public", "e-pub", "Home", "https://example.com/", "url");
   pub_field.privacy = "PUBLIC";
   pub_field.searchable = true;
   pub_field.sourceOfTruth = domain::SourceOfTruth{"VARNEL", std::nullopt, std::nullopt};
   pub.fields = {priv_field, pub_field};
 
-  domain::Entity a = fixture::entity("e-a", "Private mail");
+  domain::Entity a = collection::entity("e-a", "Private mail");
   a.tags = {"mail"};
-  auto a_public = fixture::field("f-a-public", "e-a", "Domain", "text", "example.com");
+  auto a_public = collection::field("f-a-public", "e-a", "Domain", "example.com");
   a_public.privacy = "PUBLIC";
-  auto a_date = fixture::field("f-a-date", "e-a", "Opened", "date", "2020-01-01");
-  auto a_json = fixture::field("f-a-json", "e-a", "Extra", "json", json::Array{1});
-  auto a_bool = fixture::field("f-a-bool", "e-a", "Verified", "boolean", true);
-  auto a_secret = fixture::field("f-a-secret", "e-a", "Recovery", "text", "hidden");
+  auto a_date = collection::field("f-a-date", "e-a", "Opened", "2020-01-01", "date");
+  auto a_json = collection::field("f-a-json", "e-a", "Extra", json::Array{1});
+  auto a_bool = collection::field("f-a-bool", "e-a", "Verified", true);
+  auto a_secret = collection::field("f-a-secret", "e-a", "Recovery", "hidden");
   a_secret.privacy = "SECRET";
   a.fields = {a_public, a_date, a_json, a_bool, a_secret};
 
-  domain::Entity secret = fixture::entity("e-secret", "Secret vault", "SECRET");
-  domain::Entity b = fixture::entity("e-b", "Private bank");
+  domain::Entity secret = collection::entity("e-secret", "Secret vault", "Email", "SECRET");
+  domain::Entity b = collection::entity("e-b", "Private bank");
 
   s.entities = {pub, a, secret, b};
 
-  auto r1 = fixture::relation("r-1", "e-a", "USES", "e-pub");
+  auto r1 = collection::relation("r-1", "e-a", "USES", "e-pub");
   r1.note = "private note";
-  auto r2 = fixture::relation("r-2", "e-b", "USES", "e-pub");
+  auto r2 = collection::relation("r-2", "e-b", "USES", "e-pub");
   r2.privacy = "PUBLIC";
   r2.note = "public note";
-  auto r3 = fixture::relation("r-3", "e-secret", "USES", "e-a");
-  auto r4 = fixture::relation("r-4", "e-a", "MANAGES", "e-b");
+  auto r3 = collection::relation("r-3", "e-secret", "USES", "e-a");
+  auto r4 = collection::relation("r-4", "e-a", "MANAGES", "e-b");
   r4.privacy = "SECRET";
   s.relations = {r1, r2, r3, r4};
 
-  s.events = {fixture::event("v-a", "e-a"), fixture::event("v-secret", "e-secret"), fixture::event("v-b", "e-b")};
+  s.events = {collection::event("v-a", "e-a"), collection::event("v-secret", "e-secret"),
+              collection::event("v-b", "e-b")};
+  for (auto& e : s.events) e.note = "renew in April";
   return s;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/records/snapshot.h"
-#include "domain/snapshot_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
@@ -251,7 +251,7 @@ const std::vector<Row>& rows() {
 
 TEST(SnapshotValidate, EachRuleGivesItsMessage) {
   for (const Row& row : rows()) {
-    Snapshot s = fixture::valid_snapshot();
+    Snapshot s = collection::valid_snapshot();
     row.change(s);
     core::Check result = Snapshot::validate(s);
     if (row.message == nullptr) {
@@ -285,7 +285,7 @@ TEST(SnapshotValidate, ListSizesAreCheckedBeforeAnyRecord) {
 
 TEST(SnapshotValidate, TwentyThousandEntitiesPass) {
   Snapshot s;
-  for (int i = 0; i < 20000; ++i) s.entities.push_back(fixture::entity("e" + std::to_string(i), "n"));
+  for (int i = 0; i < 20000; ++i) s.entities.push_back(collection::entity("e" + std::to_string(i), "n"));
   EXPECT_FALSE(Snapshot::validate(s));
 }
 

@@ -10,11 +10,13 @@
 #include "net/proxy.h"
 #include "net/root_certificates.h"
 #include "support/fake_server.h"
+#include "support/scoped_env.h"
 #include "url/url.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using scratch::ScopedEnv;
 
 url::Url url_of(const std::string& text) {
   auto u = url::parse(text);
@@ -35,28 +37,6 @@ net::Result get(const fake::FakeServer& server, const std::string& path = "/", s
   r.body_limit = limit;
   return make_client(total).send(r);
 }
-
-// Sets (or, given nothing, removes) an environment variable for the scope
-// of one test.
-struct ScopedEnv {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedEnv(const char* n, std::optional<std::string> value) : name(n) {
-    if (const char* v = std::getenv(n)) old = v;
-    if (value) {
-      setenv(n, value->c_str(), 1);
-    } else {
-      unsetenv(n);
-    }
-  }
-  ~ScopedEnv() {
-    if (old) {
-      setenv(name.c_str(), old->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-};
 
 TEST(NetClient, GivesStatusHeadersAndBody) {
   fake::FakeServer server(R"([{"status": 201, "headers": [["X-One", "a"], ["x-one", "b"], ["ETag", "\"v1\""]],

@@ -17,7 +17,7 @@
 
 #include "json_view_merge.h"
 #include "sync/merge.h"
-#include "sync_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ struct World {
   domain::Entity entity(int i, int version, std::mt19937& order) const {
     const std::string id = entity_id(i);
     std::mt19937 base = content(0, i, 0);
-    domain::Entity e = sync_test::entity(id, "Entity " + std::to_string(i));
+    domain::Entity e = collection::entity(id, "Entity " + std::to_string(i));
     e.tags = {"one", "two"};
     e.fields = {field(id, 0, static_cast<int>(base() % value_kinds), order),
                 field(id, 1, static_cast<int>(base() % value_kinds), order)};
@@ -122,7 +122,8 @@ struct World {
     int source = j % entities;
     int target = (j * 3 + 1) % entities;
     if (target == source) target = (target + 1) % entities;
-    domain::Relation r = sync_test::relation("r" + std::to_string(j), entity_id(source), entity_id(target));
+    domain::Relation r =
+        collection::relation("r" + std::to_string(j), entity_id(source), "RELATED_TO", entity_id(target));
     r.type = j % 2 ? "USES" : "OWNS";
     if (version == 1) r.note = "";
     if (version == 2) r.note = "changed";
@@ -154,7 +155,7 @@ struct World {
       for (int k = 0; k < 90; ++k) text += "字";
     }
     if (version == 3) text = "";
-    return sync_test::capture_record("c" + std::to_string(j), text);
+    return collection::capture_record("c" + std::to_string(j), text, "DISMISSED");
   }
 
   capture::ProposalRecord proposal(int j, int version, std::mt19937& order) const {
@@ -328,7 +329,7 @@ TEST(MergeOnRecords, SidesWithFewIdsInCommon) {
 // the order base, local, remote; the comparison has one message for both.
 TEST(MergeOnRecords, UnwritableNumbersAgreeWithTheJsonViewMerge) {
   auto with_value = [](json::Value v, bool in_proposal) {
-    domain::Snapshot s = sync_test::with_entities({sync_test::entity("e1", "one")});
+    domain::Snapshot s = collection::with_entities({collection::entity("e1", "one")});
     domain::Field f = field("e1", 0, json::Array{1, json::Object()});
     if (in_proposal) {
       capture::ProposalRecord p;
@@ -382,13 +383,13 @@ TEST(MergeOnRecords, UnwritableNumbersAgreeWithTheJsonViewMerge) {
 // breaks the snapshot rules has them) compare as a whole group, in any order.
 TEST(EqualOnRecords, RecordsThatShareAnId) {
   auto rel = [](const char* note) {
-    domain::Relation r = sync_test::relation("r1", "a", "b");
+    domain::Relation r = collection::relation("r1", "a", "RELATED_TO", "b");
     r.note = note;
     return r;
   };
   domain::Snapshot a, b;
-  a.relations = {rel("x"), rel("y"), sync_test::relation("r0", "a", "b")};
-  b.relations = {rel("y"), sync_test::relation("r0", "a", "b"), rel("x")};
+  a.relations = {rel("x"), rel("y"), collection::relation("r0", "a", "RELATED_TO", "b")};
+  b.relations = {rel("y"), collection::relation("r0", "a", "RELATED_TO", "b"), rel("x")};
   expect_same_comparison(a, b);
   EXPECT_TRUE(*sync::equal(a, b));
   b.relations[2] = rel("y");  // the same count of r1, other records

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "sync_fixture.h"
+#include "support/collection.h"
 
 namespace {
 
 using corvanta::sync::equal;
 using corvanta::sync::merge;
 using corvanta::sync::portable;
-using sync_test::entity;
-using sync_test::with_entities;
+using collection::entity;
+using collection::with_entities;
 
 using Version = std::optional<std::string>;  // an entity's name; none: absent
 
@@ -75,13 +75,13 @@ TEST(Merge, ConflictLabels) {
   };
   auto with_relation = [](std::string note) {
     domain::Snapshot s = with_entities({entity("a", "A"), entity("b", "B")});
-    s.relations.push_back(sync_test::relation("rel-1", "a", "b"));
+    s.relations.push_back(collection::relation("rel-1", "a", "RELATED_TO", "b"));
     s.relations.back().note = std::move(note);
     return s;
   };
   auto with_capture = [](std::string text) {
     domain::Snapshot s;
-    s.captures.push_back(sync_test::capture_record("cap-1", std::move(text)));
+    s.captures.push_back(collection::capture_record("cap-1", std::move(text), "DISMISSED"));
     return s;
   };
   const std::vector<Row> rows = {
@@ -91,10 +91,10 @@ TEST(Merge, ConflictLabels) {
        ""},
       {"a relation is named by its id", with_relation("one"), with_relation("two"), "rel-1"},
       {"a capture is named by its text", with_capture("一段文字"), with_capture("另一段"), "一段文字"},
-      {"a SECRET entity is named by its id", with_entities({entity("e1", "银行卡", "SECRET")}),
-       with_entities({entity("e1", "银行卡 2", "SECRET")}), "e1"},
+      {"a SECRET entity is named by its id", with_entities({entity("e1", "银行卡", "Email", "SECRET")}),
+       with_entities({entity("e1", "银行卡 2", "Email", "SECRET")}), "e1"},
       {"SECRET on the other side only", with_entities({entity("e1", "银行卡")}),
-       with_entities({entity("e1", "银行卡", "SECRET")}), "e1"},
+       with_entities({entity("e1", "银行卡", "Email", "SECRET")}), "e1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -108,7 +108,7 @@ TEST(Merge, ConflictLabels) {
 TEST(Merge, BrokenMergedCollectionFallsBackToTheChosenSide) {
   domain::Snapshot base = with_entities({entity("a", "A"), entity("b", "B")});
   domain::Snapshot local = base;
-  local.relations.push_back(sync_test::relation("rel-1", "a", "b"));  // added here
+  local.relations.push_back(collection::relation("rel-1", "a", "RELATED_TO", "b"));  // added here
   domain::Snapshot remote = with_entities({entity("a", "A")});        // b deleted there
 
   auto kept = merge(base, local, remote, std::nullopt);
@@ -159,11 +159,13 @@ TEST(Portable, DropsDeviceRecordsAndRevisionOnly) {
 
 TEST(Equal, IgnoresRecordOrderRevisionAndDeviceRecords) {
   domain::Snapshot a = with_entities({entity("a", "A"), entity("b", "B")});
-  a.relations = {sync_test::relation("r1", "a", "b"), sync_test::relation("r2", "b", "a")};
+  a.relations = {collection::relation("r1", "a", "RELATED_TO", "b"),
+                 collection::relation("r2", "b", "RELATED_TO", "a")};
   a.revision = 5;
   a.aiConfig = ai::AiConfig{"ollama", "http://127.0.0.1:11434", "one", "", "prompt"};
   domain::Snapshot b = with_entities({entity("b", "B"), entity("a", "A")});
-  b.relations = {sync_test::relation("r2", "b", "a"), sync_test::relation("r1", "a", "b")};
+  b.relations = {collection::relation("r2", "b", "RELATED_TO", "a"),
+                 collection::relation("r1", "a", "RELATED_TO", "b")};
   b.cloudSession = cloud::CloudSession{"t-0123456789abcdefghij", "", 1};
 
   auto same = equal(a, b);

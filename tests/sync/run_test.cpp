@@ -7,69 +7,21 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 
+#include "lib/vault_link.h"
 #include "sync/merge.h"
+#include "support/fake_remote.h"
 #include "sync/settings.h"
-#include "sync_fixture.h"
+#include "support/collection.h"
+#include "support/scratch_vault.h"
 
 namespace {
 
 namespace sync = corvanta::sync;
-using sync_test::entity;
-using sync_test::kPassword;
-
-// The remote file with its version, as a server with ETag preconditions
-// keeps it, and a log of what was asked of it.
-struct FakeShare {
-  std::optional<std::string> text;
-  int version = 0;
-  int connects = 0;
-  int downloads = 0;
-  struct Upload {
-    std::string text;
-    std::optional<std::string> etag;
-  };
-  std::vector<Upload> uploads;
-  std::optional<std::string> download_failure;
-  std::optional<std::string> upload_failure;
-  // Runs between a run's download and its upload (another device syncing).
-  std::function<void()> before_upload;
-
-  std::string etag() const { return "\"v" + std::to_string(version) + "\""; }
-};
-
-class FakeRemote final : public sync::Remote {
- public:
-  explicit FakeRemote(FakeShare& share) : share_(share) {}
-
-  core::Outcome<std::optional<sync::RemoteFile>> download(const sync::Config&) override {
-    ++share_.downloads;
-    if (share_.download_failure) return core::fail(*share_.download_failure);
-    if (!share_.text) return std::optional<sync::RemoteFile>();
-    return std::optional<sync::RemoteFile>(sync::RemoteFile{*share_.text, share_.etag()});
-  }
-
-  core::Check upload(const sync::Config&, std::string_view text, const std::optional<std::string>& etag) override {
-    if (share_.before_upload) std::exchange(share_.before_upload, nullptr)();
-    share_.uploads.push_back({std::string(text), etag});
-    if (share_.upload_failure) return share_.upload_failure;
-    bool holds = etag ? share_.text && *etag == share_.etag() : !share_.text;
-    if (!holds) return "远端又有更新，请重试同步";
-    share_.text = std::string(text);
-    ++share_.version;
-    return std::nullopt;
-  }
-
- private:
-  FakeShare& share_;
-};
-
-sync::Connect connect_to(FakeShare& share) {
-  return [&share]() -> core::Outcome<std::unique_ptr<sync::Remote>> {
-    ++share.connects;
-    return std::unique_ptr<sync::Remote>(std::make_unique<FakeRemote>(share));
-  };
-}
+using fake_remote::connect_to;
+using fake_remote::FakeShare;
+using collection::entity;
 
 sync::Config webdav_config(bool automatic = false) {
   return sync::Config{"webdav", "https://dav.example.com/sync/", "me", "app-password", automatic};
@@ -94,7 +46,7 @@ std::uint64_t revision_of(vault::VaultService& v) {
 
 std::string name_of(vault::VaultService& v, std::string_view id) {
   auto s = v.load();
-  const domain::Entity* e = s.ok() ? sync_test::find_entity(*s, id) : nullptr;
+  const domain::Entity* e = s.ok() ? collection::find_entity(*s, id) : nullptr;
   return e ? e->name : "<absent>";
 }
 
@@ -105,7 +57,7 @@ std::size_t conflict_copies(const std::filesystem::path& dir) {
 }
 
 void rename_entity(vault::VaultService& v, std::string_view id, std::string name) {
-  sync_test::edit(v, [&](domain::Snapshot& s) {
+  scratch::edit(v, [&](domain::Snapshot& s) {
     for (auto& e : s.entities)
       if (e.id == id) e.name = name;
   });
@@ -116,14 +68,14 @@ void rename_entity(vault::VaultService& v, std::string_view id, std::string name
 class TwoDevices : public ::testing::Test {
  protected:
   void SetUp() override {
-    a = sync_test::new_vault(dir_a.path());
-    sync_test::edit(*a, [](domain::Snapshot& s) {
+    a = scratch::new_vault(dir_a.path());
+    scratch::edit(*a, [](domain::Snapshot& s) {
       for (const char* id : {"e1", "e2", "e3", "e4", "e5", "e6"}) s.entities.push_back(entity(id, std::string("名") + id));
     });
     auto backup = a->backup();
     ASSERT_TRUE(backup.ok()) << backup.message();
-    b = sync_test::open_vault(dir_b.path());
-    auto restored = b->restore(*backup, kPassword);
+    b = scratch::open_vault(dir_b.path());
+    auto restored = b->restore(*backup, scratch::password);
     ASSERT_TRUE(restored.ok()) << restored.message();
     configure(*a);
     configure(*b);
@@ -142,15 +94,15 @@ class TwoDevices : public ::testing::Test {
     return sync::run(*b, strategy, connect_to(share));
   }
 
-  sync_test::TempDir dir_a, dir_b;
+  scratch::TempDir dir_a, dir_b;
   std::unique_ptr<vault::VaultService> a, b;
   FakeShare share;
   std::uint64_t b_revision_before_join = 0;
 };
 
 TEST(SyncRun, UnconfiguredLockedAndBadStrategy) {
-  sync_test::TempDir dir;
-  auto v = sync_test::new_vault(dir.path());
+  scratch::TempDir dir;
+  auto v = scratch::new_vault(dir.path());
   FakeShare share;
 
   auto idle = sync::run(*v, std::nullopt, connect_to(share));
@@ -352,43 +304,49 @@ TEST_F(TwoDevices, FirstUploadEmptiesStoredConflicts) {
   EXPECT_TRUE(sync::status(*b)->conflicts.empty());
 }
 
-TEST_F(TwoDevices, AutomaticTurn) {
+// The maintenance loop's turn on B, behind the vault mutex as the program
+// holds it: a sync only when automatic sync is on, conflicts found are no
+// failure, a failed run is written out and the loop goes on.
+TEST_F(TwoDevices, MaintenanceTurn) {
+  vault::VaultService& vault_b = *b;
+  vault::VaultMutex shared(std::move(b));
+  auto turn = [&](std::ostringstream& err) { return lib::maintain(shared, err, connect_to(share)); };
+
   // Automatic sync off: no request.
   int connects = share.connects;
-  auto off = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_TRUE(off.ok());
-  EXPECT_FALSE(off->has_value());
+  std::ostringstream off_err;
+  EXPECT_EQ(turn(off_err), std::nullopt);
+  EXPECT_EQ(off_err.str(), "");
   EXPECT_EQ(share.connects, connects);
 
-  configure(*b, true);
+  configure(vault_b, true);
   rename_entity(*a, "e1", "甲");
   ASSERT_TRUE(run_a().ok());
-  rename_entity(*b, "e1", "乙");
-  auto conflicts = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_TRUE(conflicts.ok());
-  EXPECT_FALSE(conflicts->has_value());  // conflicts are no failure
-  EXPECT_EQ(state_of(*b).conflicts, std::vector<std::string>{"乙"});
+  rename_entity(vault_b, "e1", "乙");
+  std::ostringstream conflicts_err;
+  EXPECT_EQ(turn(conflicts_err), std::nullopt);
+  EXPECT_EQ(conflicts_err.str(), "");  // conflicts are no failure
+  EXPECT_EQ(state_of(vault_b).conflicts, std::vector<std::string>{"乙"});
 
   share.download_failure = "连接失败，稍后自动重试";
-  auto failed = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_TRUE(failed.ok());
-  EXPECT_EQ(*failed, core::Check("连接失败，稍后自动重试"));
+  std::ostringstream failed_err;
+  EXPECT_EQ(turn(failed_err), std::nullopt);
+  EXPECT_EQ(failed_err.str(), "Sync: 连接失败，稍后自动重试\n");
 
   // An unreadable state file is the one failure that ends the loop.
   {
     std::ofstream broken(dir_b.path() / "varnel.sync", std::ios::trunc);
     broken << "not a record";
   }
-  auto fatal = sync::automatic_turn(*b, connect_to(share));
-  ASSERT_FALSE(fatal.ok());
-  EXPECT_EQ(fatal.message(), "同步设置损坏");
+  std::ostringstream fatal_err;
+  EXPECT_EQ(turn(fatal_err), core::Check("同步设置损坏"));
 }
 
 TEST_F(TwoDevices, RemoteOfAnotherVaultIsAdopted) {
   // C is a vault of its own with the same settings; the remote is A's.
-  sync_test::TempDir dir_c;
-  auto c = sync_test::new_vault(dir_c.path());
-  sync_test::edit(*c, [](domain::Snapshot& s) { s.entities.push_back(entity("c1", "C")); });
+  scratch::TempDir dir_c;
+  auto c = scratch::new_vault(dir_c.path());
+  scratch::edit(*c, [](domain::Snapshot& s) { s.entities.push_back(entity("c1", "C")); });
   configure(*c);
   auto different = sync::run(*c, std::nullopt, connect_to(share));
   ASSERT_FALSE(different.ok());
@@ -399,7 +357,7 @@ TEST_F(TwoDevices, RemoteOfAnotherVaultIsAdopted) {
   EXPECT_EQ(wrong.message(), "认证失败：密码错误或数据被篡改");
   EXPECT_EQ(name_of(*c, "c1"), "C");
 
-  auto adopted = sync::adopt(*c, kPassword, connect_to(share));
+  auto adopted = sync::adopt(*c, scratch::password, connect_to(share));
   ASSERT_TRUE(adopted.ok()) << adopted.message();
   EXPECT_TRUE(adopted->configured);
   EXPECT_EQ(adopted->url, "https://dav.example.com/sync/corvanta.varnel-backup.json");
@@ -418,15 +376,15 @@ TEST_F(TwoDevices, RemoteOfAnotherVaultIsAdopted) {
 }
 
 TEST(SyncAdopt, NeedsSettingsAndARemoteFile) {
-  sync_test::TempDir dir;
-  auto v = sync_test::new_vault(dir.path());
+  scratch::TempDir dir;
+  auto v = scratch::new_vault(dir.path());
   FakeShare share;
-  auto unconfigured = sync::adopt(*v, kPassword, connect_to(share));
+  auto unconfigured = sync::adopt(*v, scratch::password, connect_to(share));
   ASSERT_FALSE(unconfigured.ok());
   EXPECT_EQ(unconfigured.message(), "请先配置 WebDAV");
 
   configure(*v);
-  auto empty = sync::adopt(*v, kPassword, connect_to(share));
+  auto empty = sync::adopt(*v, scratch::password, connect_to(share));
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.message(), "远端尚无记忆库");
 }

@@ -10,7 +10,8 @@
 #include "support/fake_server.h"
 #include "sync/run.h"
 #include "sync/settings.h"
-#include "sync_fixture.h"
+#include "support/scratch_vault.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST(ServerStart, RefusesABadAddressBeforeAnyRequest) {
 
 class ServerPoll : public ::testing::Test {
  protected:
-  void SetUp() override { v = sync_test::new_vault(dir.path()); }
-  sync_test::TempDir dir;
+  void SetUp() override { v = scratch::new_vault(dir.path()); }
+  scratch::TempDir dir;
   std::unique_ptr<vault::VaultService> v;
 };
 
@@ -260,31 +261,31 @@ TEST_F(ServerPoll, ApprovalConfiguresTheServerAndSyncUsesTheToken) {
 
 class InitializeServer : public ::testing::Test {
  protected:
-  void SetUp() override { v = sync_test::new_vault(dir.path()); }
+  void SetUp() override { v = scratch::new_vault(dir.path()); }
   sync::Config stored_config() { return (**sync::read(*v)).config; }
-  sync_test::TempDir dir;
+  scratch::TempDir dir;
   std::unique_ptr<vault::VaultService> v;
 };
 
 TEST_F(InitializeServer, UnsetChangesNothing) {
-  sync_test::ScopedEnv url("CORVANTA_SELF_SYNC_URL", std::nullopt);
-  sync_test::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "t");
+  scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", std::nullopt);
+  scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "t");
   EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
   EXPECT_FALSE(sync::status(*v)->configured);
 }
 
 TEST_F(InitializeServer, ConfiguresAnUnconfiguredVault) {
-  sync_test::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
+  scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
   {
-    sync_test::ScopedEnv token("CORVANTA_ACCESS_TOKEN", std::nullopt);
+    scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", std::nullopt);
     EXPECT_EQ(sync::initialize_server(*v), core::Check("服务器密钥缺失"));
     EXPECT_TRUE(v->unlocked());
   }
   {
-    sync_test::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "\xff\xfe");  // not UTF-8: unset
+    scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "\xff\xfe");  // not UTF-8: unset
     EXPECT_EQ(sync::initialize_server(*v), core::Check("服务器密钥缺失"));
   }
-  sync_test::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "first-token");
+  scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "first-token");
   EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config(), (sync::Config{"server", "https://sync.example.com/api/sync", "", "first-token", true}));
 
@@ -292,38 +293,38 @@ TEST_F(InitializeServer, ConfiguresAnUnconfiguredVault) {
   sync::State s = **sync::read(*v);
   s.baseline = domain::Snapshot{};
   ASSERT_FALSE(sync::write(*v, s).has_value());
-  sync_test::ScopedEnv newer("CORVANTA_ACCESS_TOKEN", "second-token");
+  scratch::ScopedEnv newer("CORVANTA_ACCESS_TOKEN", "second-token");
   EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config().password, "second-token");
   EXPECT_TRUE((**sync::read(*v)).baseline.has_value());
 }
 
 TEST_F(InitializeServer, LeavesOtherSettingsAlone) {
-  sync_test::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "env-token");
+  scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "env-token");
   const sync::Config dav{"webdav", "https://sync.example.com/api/sync", "me", "pw", false};
   ASSERT_TRUE(sync::configure(*v, dav).ok());
   {
     // WebDAV at the same address.
-    sync_test::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
+    scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
     EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
     EXPECT_EQ(stored_config(), dav);
   }
   const sync::Config other{"server", "https://other.example.com/api/sync", "", "pw", false};
   ASSERT_TRUE(sync::configure(*v, other).ok());
   {
-    sync_test::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
+    scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
     EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
     EXPECT_EQ(stored_config(), other);
   }
 }
 
 TEST_F(InitializeServer, AStoredFormThatDiffersFromTheVariableIsLeftAlone) {
-  sync_test::ScopedEnv url("CORVANTA_SELF_SYNC_URL", " https://sync.example.com/ ");
-  sync_test::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "first");
+  scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", " https://sync.example.com/ ");
+  scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "first");
   EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config().url, "https://sync.example.com/corvanta.varnel-backup.json");
 
-  sync_test::ScopedEnv newer("CORVANTA_ACCESS_TOKEN", "second");
+  scratch::ScopedEnv newer("CORVANTA_ACCESS_TOKEN", "second");
   EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config().password, "first");
 }

@@ -6,7 +6,8 @@
 
 #include <fstream>
 
-#include "sync_fixture.h"
+#include "support/collection.h"
+#include "support/scratch_vault.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ sync::Config config(std::string url, std::string username = "me", std::string pa
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override { v = sync_test::new_vault(dir.path()); }
+  void SetUp() override { v = scratch::new_vault(dir.path()); }
 
   sync::State stored() {
     auto s = sync::read(*v);
@@ -33,13 +34,13 @@ class Settings : public ::testing::Test {
   void seed(const sync::Config& c) {
     sync::State s;
     s.config = c;
-    s.baseline = sync_test::with_entities({sync_test::entity("e1", "one")});
+    s.baseline = collection::with_entities({collection::entity("e1", "one")});
     s.lastSync = "2024-05-01T00:00:00+00:00";
     s.conflicts = {"one"};
     ASSERT_FALSE(sync::write(*v, s).has_value());
   }
 
-  sync_test::TempDir dir;
+  scratch::TempDir dir;
   std::unique_ptr<vault::VaultService> v;
 };
 
@@ -164,7 +165,7 @@ TEST_F(Settings, StateFileFailures) {
   v->lock();
   EXPECT_EQ(sync::configure(*v, config("https://dav.example.com/")).message(), "Vault 已锁定，请重新解锁");
   EXPECT_EQ(sync::status(*v).message(), "Vault 已锁定");
-  ASSERT_TRUE(v->unlock(sync_test::kPassword).ok());
+  ASSERT_TRUE(v->unlock(scratch::password).ok());
 
   // A sealed plaintext that is no state.
   ASSERT_FALSE(v->seal_local("sync", crypto::bytes_of(R"({"config":{"url":"x"}})")).has_value());
@@ -208,7 +209,7 @@ TEST(SyncStateForm, MissingMembersAndArrayForm) {
 
   // Written back with all four keys in order, the password included.
   sync::State s = *minimal;
-  s.baseline = sync_test::with_entities({});
+  s.baseline = collection::with_entities({});
   EXPECT_EQ(sync::write_compact(s),
             R"({"config":{"kind":"webdav","url":"https://d.example.com/f","username":"u","password":"p","automatic":true},)"
             R"("baseline":{"revision":0,"entities":[],"relations":[],"events":[]},"lastSync":null,"conflicts":[]})");

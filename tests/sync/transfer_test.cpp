@@ -14,7 +14,8 @@
 #include "sync/merge.h"
 #include "sync/run.h"
 #include "sync/settings.h"
-#include "sync_fixture.h"
+#include "support/collection.h"
+#include "support/scratch_vault.h"
 
 namespace {
 
@@ -274,10 +275,10 @@ TEST(Upload, HeaderInjectionNeverLeaves) {
 // A run whose upload meets another device's newer version: everything
 // local stays as it was and the upload carried the ETag as downloaded.
 TEST(SyncRunOverHttp, PreconditionFailsBetweenDownloadAndUpload) {
-  sync_test::TempDir dir;
-  auto v = sync_test::new_vault(dir.path());
-  sync_test::edit(*v, [](domain::Snapshot& s) {
-    s.entities = {sync_test::entity("e1", "one"), sync_test::entity("e2", "two")};
+  scratch::TempDir dir;
+  auto v = scratch::new_vault(dir.path());
+  scratch::edit(*v, [](domain::Snapshot& s) {
+    s.entities = {collection::entity("e1", "one"), collection::entity("e2", "two")};
   });
   ASSERT_TRUE(sync::configure(*v, sync::Config{"webdav", "https://dav.example.com/f.json", "me", "pw", false}).ok());
 
@@ -298,7 +299,7 @@ TEST(SyncRunOverHttp, PreconditionFailsBetweenDownloadAndUpload) {
   auto uploaded = v->sync_backup(*state.baseline);
   ASSERT_TRUE(uploaded.ok()) << uploaded.message();
 
-  sync_test::edit(*v, [](domain::Snapshot& s) { s.entities[0].name += " changed"; });
+  scratch::edit(*v, [](domain::Snapshot& s) { s.entities[0].name += " changed"; });
   const std::uint64_t revision = v->load()->revision;
 
   fake::FakeServer server(script({answer(200, {{"ETag", "\"e-17\""}}, *uploaded), answer(412)}));

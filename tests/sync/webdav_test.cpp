@@ -21,15 +21,15 @@
 #include "sync/run.h"
 #include "sync/settings.h"
 #include "sync/transfer.h"
-#include "sync_fixture.h"
+#include "support/collection.h"
+#include "support/scratch_vault.h"
 
 extern char** environ;
 
 namespace {
 
 namespace sync = corvanta::sync;
-using sync_test::entity;
-using sync_test::kPassword;
+using collection::entity;
 
 constexpr const char* kLighttpd = "/usr/sbin/lighttpd";
 
@@ -140,21 +140,21 @@ class WebdavShare {
     out << text;
   }
 
-  sync_test::TempDir dir_;
+  scratch::TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
 };
 
 std::string name_of(vault::VaultService& v, std::string_view id) {
   auto s = v.load();
-  const domain::Entity* e = s.ok() ? sync_test::find_entity(*s, id) : nullptr;
+  const domain::Entity* e = s.ok() ? collection::find_entity(*s, id) : nullptr;
   return e ? e->name : "<absent>";
 }
 
 std::uint64_t revision_of(vault::VaultService& v) { return v.load()->revision; }
 
 void rename_entity(vault::VaultService& v, std::string_view id, std::string name) {
-  sync_test::edit(v, [&](domain::Snapshot& s) {
+  scratch::edit(v, [&](domain::Snapshot& s) {
     for (auto& e : s.entities)
       if (e.id == id) e.name = name;
   });
@@ -171,14 +171,15 @@ TEST(WebdavPeer, TwoVaultsSyncThroughOneFile) {
   WebdavShare share;
   ASSERT_TRUE(share.running()) << "lighttpd did not start";
 
-  sync_test::TempDir dir_a, dir_b;
-  auto a = sync_test::new_vault(dir_a.path());
-  sync_test::edit(*a, [](domain::Snapshot& s) {
+  scratch::TempDir dir_a, dir_b;
+  auto a = scratch::new_vault(dir_a.path());
+  scratch::edit(*a, [](domain::Snapshot& s) {
     s.entities = {entity("e1", "邮箱"), entity("e2", "域名"), entity("e3", "服务器")};
-    s.relations = {sync_test::relation("r1", "e2", "e1"), sync_test::relation("r2", "e3", "e2")};
+    s.relations = {collection::relation("r1", "e2", "RELATED_TO", "e1"),
+                   collection::relation("r2", "e3", "RELATED_TO", "e2")};
   });
-  auto b = sync_test::open_vault(dir_b.path());
-  ASSERT_TRUE(b->restore(*a->backup(), kPassword).ok());
+  auto b = scratch::open_vault(dir_b.path());
+  ASSERT_TRUE(b->restore(*a->backup(), scratch::password).ok());
 
   // A wrong app password is the share's 401.
   ASSERT_TRUE(sync::configure(*a, sync::Config{"webdav", share.folder_url(), "alice", "wrong", false}).ok());

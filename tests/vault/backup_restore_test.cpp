@@ -8,9 +8,12 @@
 #include "vault/backup.h"
 #include "vault/header.h"
 #include "vault/snapshot_codec.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 using namespace std::chrono_literals;

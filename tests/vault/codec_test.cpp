@@ -14,9 +14,12 @@
 #include "vault/manifest.h"
 #include "vault/record_envelope.h"
 #include "vault/snapshot_codec.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 using crypto::CryptoProvider;

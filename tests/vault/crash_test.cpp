@@ -11,9 +11,12 @@
 #include <random>
 #include <thread>
 
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 using Clock = std::chrono::steady_clock;

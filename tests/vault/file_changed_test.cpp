@@ -6,9 +6,12 @@
 #include <functional>
 
 #include "store/sqlite_record_store.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 class FileChangedTest : public VaultTest {

@@ -7,9 +7,12 @@
 #include <cstdlib>
 
 #include "json/reader.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 std::filesystem::path script() {

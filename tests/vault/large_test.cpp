@@ -1,9 +1,12 @@
 // A vault whose backup text would be larger than any backup or sync file
 // that is read (128 MiB), though its records are within their limits.
 
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 TEST_F(VaultTest, BackupAndSyncTextsOverTheReadLimitAreNotMade) {

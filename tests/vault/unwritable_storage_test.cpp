@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "store/sqlite_record_store.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 class UnwritableStorageTest : public VaultTest {

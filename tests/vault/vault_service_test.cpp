@@ -8,9 +8,12 @@
 #include "crypto/encrypted_record.h"
 #include "store/sqlite_record_store.h"
 #include "vault/header.h"
-#include "vault_fixture.h"
+#include "support/scratch_vault.h"
 
 namespace vault_test {
+
+using namespace collection;
+using namespace scratch;
 namespace {
 
 using namespace std::chrono_literals;

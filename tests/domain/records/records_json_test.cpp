@@ -10,7 +10,7 @@
 
 #include "domain/records/ids.h"
 #include "domain/records/records_json.h"
-#include "domain/snapshot_fixture.h"
+#include "support/collection.h"
 #include "domain/records/snapshot_json.h"
 #include "json/reader.h"
 
@@ -191,7 +191,7 @@ TEST(RecordValues, FieldValueKeepsLastOfRepeatedKeysAndSortsThem) {
 }
 
 TEST(RecordWriters, LeftOutMembers) {
-  domain::Field f = fixture::field("f", "e", "k", "text", "v");
+  domain::Field f = collection::field("f", "e", "k", "v");
   EXPECT_EQ(write_compact(f),
             R"({"id":"f","entityId":"e","key":"k","valueType":"text","value":"v","privacy":"PRIVATE","searchable":false})");
   f.sourceOfTruth = SourceOfTruth{"EXTERNAL", std::nullopt, "ref"};
@@ -246,7 +246,7 @@ TEST(SnapshotJson, RevisionNumbers) {
 }
 
 TEST(SnapshotJson, RoundTripsOnEveryPathWithoutTheLoginRecord) {
-  Snapshot s = fixture::valid_snapshot();
+  Snapshot s = collection::valid_snapshot();
   std::string text = write_compact(s);
   EXPECT_EQ(text.find("cloudSession"), std::string::npos);
   EXPECT_EQ(text.find("token-0123456789abcdef"), std::string::npos);
@@ -320,8 +320,8 @@ TEST(CaptureRequestJson, FromGenericValues) {
 }
 
 TEST(Records, DropEntitiesByIdKeepsTheOrderOfTheRest) {
-  std::vector<Entity> list = {fixture::entity("a", "A"), fixture::entity("b", "B"), fixture::entity("c", "C"),
-                              fixture::entity("d", "D")};
+  std::vector<Entity> list = {collection::entity("a", "A"), collection::entity("b", "B"),
+                              collection::entity("c", "C"), collection::entity("d", "D")};
   std::unordered_set<std::string> ids = {"b", "d", "z"};
   drop_entities_by_id(list, ids);
   ASSERT_EQ(list.size(), 2u);

@@ -1,13 +1,14 @@
-// Recording the website account that a browser plug-in page sends: one
-// account entity per website origin and identity, linked to the identity.
+#include "capture/website_account.h"
+
+#include <optional>
+#include <utility>
 
 #include "domain/records/ids.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 #include "url/url.h"
-#include "vault/vault_service.h"
 
-namespace vault {
+namespace capture {
 namespace {
 
 constexpr std::size_t max_title_bytes = 2000;
@@ -29,62 +30,63 @@ bool has_origin(const domain::Entity& e, const std::string& origin) {
   return false;
 }
 
+// The first account of the origin that already links to the identity by
+// `type`.
+const domain::Entity* linked_account(const domain::Snapshot& snapshot, const std::string& origin,
+                                     std::string_view identity_id, std::string_view type) {
+  for (const auto& e : snapshot.entities) {
+    if (e.category != account_category || !has_origin(e, origin)) continue;
+    for (const auto& r : snapshot.relations)
+      if (r.sourceId == e.id && r.targetId == identity_id && r.type == type) return &e;
+  }
+  return nullptr;
+}
+
+// The name of a new account: the title's first 200 characters as sent, or
+// the origin's host when the title is blank.
+core::Outcome<std::string> account_name(std::string_view title, const std::string& origin) {
+  if (!text::is_blank(title)) return std::string(text::prefix_scalars(title, max_name_chars));
+  auto again = url::parse(origin);
+  if (!again) return core::fail("URL 无效");
+  return again->host ? again->host_text() : std::string(account_category);
+}
+
 }  // namespace
 
-core::Outcome<CaptureResult> VaultService::capture(std::string_view title, std::string_view url,
-                                                   std::string_view identity_id) {
-  if (auto m = touch()) return core::fail(*m);
-  auto loaded = load();
-  if (!loaded) return loaded.failure();
-  domain::Snapshot& snapshot = *loaded;
+core::Outcome<WebsiteAccount> record_website_account(domain::Snapshot snapshot, std::string_view title,
+                                                     std::string_view url, std::string_view identity_id) {
   if (title.size() > max_title_bytes || url.size() > max_url_bytes) return core::fail("捕获内容过长");
 
-  const domain::Entity* identity = nullptr;
-  std::string_view type;
+  std::optional<std::string_view> type;
   for (const auto& e : snapshot.entities) {
-    auto t = relation_type(e.category);
-    if (e.id == identity_id && t && e.status == "ACTIVE") {
-      identity = &e;
-      type = *t;
-      break;
-    }
+    if (e.id != identity_id || e.status != "ACTIVE") continue;
+    type = relation_type(e.category);
+    if (type) break;
   }
-  if (identity == nullptr) return core::fail("选择的身份不存在或未启用");
-  std::string identity_key = identity->id;
+  if (!type) return core::fail("选择的身份不存在或未启用");
+  const std::string identity(identity_id);
 
   auto parsed = url::parse(url);
   if (!parsed) return core::fail("网页 URL 无效");
   if ((parsed->scheme != "http" && parsed->scheme != "https") || !parsed->host)
     return core::fail("仅接受 http/https 网页");
-  // The user name and password never reach a record.
   if (parsed->cannot_have_username_password_port()) return core::fail("URL 无效");
   parsed->username.clear();
   parsed->password.clear();
-  std::string origin = parsed->origin();
+  const std::string origin = parsed->origin();
 
-  for (const auto& e : snapshot.entities) {
-    if (e.category != account_category || !has_origin(e, origin)) continue;
-    for (const auto& r : snapshot.relations) {
-      if (r.sourceId == e.id && r.targetId == identity_key && r.type == type) {
-        std::string id = e.id;
-        return CaptureResult{std::move(snapshot), std::move(id)};
-      }
-    }
+  if (const domain::Entity* found = linked_account(snapshot, origin, identity, *type)) {
+    std::string id = found->id;
+    return WebsiteAccount{std::move(snapshot), std::move(id), false};
   }
 
-  std::string name;
-  if (text::is_blank(title)) {
-    auto again = url::parse(origin);
-    if (!again) return core::fail("URL 无效");
-    name = again->host ? again->host_text() : std::string(account_category);
-  } else {
-    name = std::string(text::prefix_scalars(title, max_name_chars));
-  }
+  auto name = account_name(title, origin);
+  if (!name) return name.failure();
 
-  std::string time = domain::now();
+  const std::string time = domain::now();
   domain::Entity account;
   account.id = domain::id();
-  account.name = std::move(name);
+  account.name = std::move(*name);
   account.templateId = "website-account";
   account.category = std::string(account_category);
   account.status = "ACTIVE";
@@ -106,18 +108,15 @@ core::Outcome<CaptureResult> VaultService::capture(std::string_view title, std::
   domain::Relation link;
   link.id = domain::id();
   link.sourceId = account.id;
-  link.type = std::string(type);
-  link.targetId = identity_key;
+  link.type = std::string(*type);
+  link.targetId = identity;
   link.privacy = "PRIVATE";
   link.createdAt = time;
 
   std::string account_id = account.id;
   snapshot.entities.push_back(std::move(account));
   snapshot.relations.push_back(std::move(link));
-
-  auto saved = save(std::move(snapshot), {});
-  if (!saved) return saved.failure();
-  return CaptureResult{std::move(*saved), std::move(account_id)};
+  return WebsiteAccount{std::move(snapshot), std::move(account_id), true};
 }
 
-}  // namespace vault
+}  // namespace capture
