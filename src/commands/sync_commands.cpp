@@ -9,7 +9,7 @@
 #include "commands/table.h"
 #include "crypto/secret.h"
 #include "sync/run.h"
-#include "sync/server_login.h"
+#include "cloud/server_login.h"
 #include "sync/settings.h"
 #include "vault/vault_service.h"
 
@@ -17,6 +17,7 @@ namespace commands {
 namespace {
 
 namespace sync = corvanta::sync;
+namespace cloud = corvanta::cloud;
 
 core::Outcome<json::Value> status_answer(const core::Outcome<sync::Status>& status) {
   if (!status) return status.failure();
@@ -57,9 +58,9 @@ core::Outcome<json::Value> sync_disconnect(Context& context, json::Node) {
 core::Outcome<json::Value> sync_server_start(Context&, json::Node args) {
   auto url = arg<std::string>(args, "url");
   if (!url) return url.failure();
-  auto started = sync::server_start(*url);
+  auto started = cloud::server_start(*url);
   if (!started) return started.failure();
-  return sync::to_value(*started);
+  return cloud::to_value(*started);
 }
 
 core::Outcome<json::Value> sync_server_poll(Context& context, json::Node args) {
@@ -69,9 +70,9 @@ core::Outcome<json::Value> sync_server_poll(Context& context, json::Node args) {
   if (!device_code) return device_code.failure();
   auto automatic = arg<bool>(args, "automatic");
   if (!automatic) return automatic.failure();
-  auto polled = sync::server_poll(context.vault(), *url, *device_code, *automatic);
+  auto polled = cloud::server_poll(context.vault(), *url, *device_code, *automatic);
   if (!polled) return polled.failure();
-  return sync::to_value(*polled);
+  return cloud::to_value(*polled);
 }
 
 }  // namespace

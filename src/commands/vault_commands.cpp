@@ -8,7 +8,7 @@
 #include "commands/table.h"
 #include "crypto/secret.h"
 #include "domain/records/snapshot_json.h"
-#include "sync/server_login.h"
+#include "cloud/server_login.h"
 #include "vault/vault_service.h"
 
 namespace commands {
@@ -30,7 +30,7 @@ core::Outcome<json::Value> vault_status(Context& context, json::Node) {
 // environment. Their message is the command's answer, the vault operation
 // stays done.
 core::Outcome<Answer> with_server_sync(vault::VaultService& vault, Answer answer) {
-  if (core::Check failed = corvanta::sync::initialize_server(vault)) return core::fail(*failed);
+  if (core::Check failed = corvanta::cloud::initialize_server(vault)) return core::fail(*failed);
   return answer;
 }
 

@@ -2,7 +2,7 @@
 // scripted server, the sync that follows with the bearer token, and the
 // settings taken from the environment.
 
-#include "sync/server_login.h"
+#include "cloud/server_login.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 namespace {
 
 namespace sync = corvanta::sync;
+namespace cloud = corvanta::cloud;
 
 constexpr const char* kRemoteRule = "填写服务器 IP＋端口或域名，远程连接需要 HTTPS";
 
@@ -69,7 +70,7 @@ TEST(ServerOrigin, TypedAddresses) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    auto origin = sync::server_origin(row.typed);
+    auto origin = cloud::server_origin(row.typed);
     if (row.origin.empty()) {
       ASSERT_FALSE(origin.ok());
       EXPECT_EQ(origin.message(), row.message);
@@ -124,7 +125,7 @@ TEST(ServerStart, DeviceCodeReplies) {
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    auto started = sync::server_start(typed(server));
+    auto started = cloud::server_start(typed(server));
     if (!row.message.empty()) {
       ASSERT_FALSE(started.ok());
       EXPECT_EQ(started.message(), row.message);
@@ -143,14 +144,14 @@ TEST(ServerStart, DeviceCodeReplies) {
   EXPECT_EQ(*requests[0].header("Content-Type"), "application/json");
   EXPECT_EQ(requests[0].header("Authorization"), nullptr);
 
-  auto first = sync::StartReply{"dc-1", "https://s.example", "AB-12", "https://s.example/?device=1&user_code=AB-12"};
-  EXPECT_EQ(json::write_compact(sync::to_value(first)),
+  auto first = cloud::StartReply{"dc-1", "https://s.example", "AB-12", "https://s.example/?device=1&user_code=AB-12"};
+  EXPECT_EQ(json::write_compact(cloud::to_value(first)),
             R"({"deviceCode":"dc-1","url":"https://s.example","userCode":"AB-12",)"
             R"("verificationUrl":"https://s.example/?device=1&user_code=AB-12"})");
 }
 
 TEST(ServerStart, RefusesABadAddressBeforeAnyRequest) {
-  EXPECT_EQ(sync::server_start("http://sync.example.com").message(), kRemoteRule);
+  EXPECT_EQ(cloud::server_start("http://sync.example.com").message(), kRemoteRule);
 }
 
 class ServerPoll : public ::testing::Test {
@@ -189,11 +190,11 @@ TEST_F(ServerPoll, TokenReplies) {
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    auto polled = sync::server_poll(*v, typed(server), "dc-1", true);
+    auto polled = cloud::server_poll(*v, typed(server), "dc-1", true);
     if (row.message.empty()) {
       ASSERT_TRUE(polled.ok()) << polled.message();
       EXPECT_TRUE(polled->pending);
-      EXPECT_EQ(json::write_compact(sync::to_value(*polled)), "{\"pending\":true}");
+      EXPECT_EQ(json::write_compact(cloud::to_value(*polled)), "{\"pending\":true}");
     } else {
       ASSERT_FALSE(polled.ok());
       EXPECT_EQ(polled.message(), row.message);
@@ -211,11 +212,11 @@ TEST_F(ServerPoll, TokenReplies) {
 
 TEST_F(ServerPoll, RefusedBeforeAnyRequest) {
   fake::FakeServer server(script({}));
-  EXPECT_EQ(sync::server_poll(*v, typed(server), "", true).message(), "设备码无效");
-  EXPECT_EQ(sync::server_poll(*v, typed(server), std::string(501, 'd'), true).message(), "设备码无效");
-  EXPECT_EQ(sync::server_poll(*v, "http://sync.example.com", "dc", true).message(), kRemoteRule);
+  EXPECT_EQ(cloud::server_poll(*v, typed(server), "", true).message(), "设备码无效");
+  EXPECT_EQ(cloud::server_poll(*v, typed(server), std::string(501, 'd'), true).message(), "设备码无效");
+  EXPECT_EQ(cloud::server_poll(*v, "http://sync.example.com", "dc", true).message(), kRemoteRule);
   v->lock();
-  EXPECT_EQ(sync::server_poll(*v, typed(server), "dc", true).message(), "Vault 已锁定，请重新解锁");
+  EXPECT_EQ(cloud::server_poll(*v, typed(server), "dc", true).message(), "Vault 已锁定，请重新解锁");
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -229,7 +230,7 @@ TEST_F(ServerPoll, ApprovalConfiguresTheServerAndSyncUsesTheToken) {
       reply(201, ""),
       reply(401, ""),
   }));
-  auto polled = sync::server_poll(*v, "  " + typed(server) + "/ ", std::string(500, 'd'), false);
+  auto polled = cloud::server_poll(*v, "  " + typed(server) + "/ ", std::string(500, 'd'), false);
   ASSERT_TRUE(polled.ok()) << polled.message();
   EXPECT_FALSE(polled->pending);
   ASSERT_TRUE(polled->status.has_value());
@@ -239,7 +240,7 @@ TEST_F(ServerPoll, ApprovalConfiguresTheServerAndSyncUsesTheToken) {
   EXPECT_FALSE(polled->status->automatic);
   sync::State stored = **sync::read(*v);
   EXPECT_EQ(stored.config.password, token);
-  std::string shown = json::write_compact(sync::to_value(*polled));
+  std::string shown = json::write_compact(cloud::to_value(*polled));
   EXPECT_EQ(shown.rfind("{\"pending\":false,\"status\":{\"automatic\":false,\"configured\":true,", 0), 0u) << shown;
   EXPECT_EQ(shown.find(token), std::string::npos);
 
@@ -270,7 +271,7 @@ class InitializeServer : public ::testing::Test {
 TEST_F(InitializeServer, UnsetChangesNothing) {
   scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", std::nullopt);
   scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "t");
-  EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+  EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
   EXPECT_FALSE(sync::status(*v)->configured);
 }
 
@@ -278,15 +279,15 @@ TEST_F(InitializeServer, ConfiguresAnUnconfiguredVault) {
   scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
   {
     scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", std::nullopt);
-    EXPECT_EQ(sync::initialize_server(*v), core::Check("服务器密钥缺失"));
+    EXPECT_EQ(cloud::initialize_server(*v), core::Check("服务器密钥缺失"));
     EXPECT_TRUE(v->unlocked());
   }
   {
     scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "\xff\xfe");  // not UTF-8: unset
-    EXPECT_EQ(sync::initialize_server(*v), core::Check("服务器密钥缺失"));
+    EXPECT_EQ(cloud::initialize_server(*v), core::Check("服务器密钥缺失"));
   }
   scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "first-token");
-  EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+  EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config(), (sync::Config{"server", "https://sync.example.com/api/sync", "", "first-token", true}));
 
   // The same address again takes the new token and keeps the baseline.
@@ -294,7 +295,7 @@ TEST_F(InitializeServer, ConfiguresAnUnconfiguredVault) {
   s.baseline = domain::Snapshot{};
   ASSERT_FALSE(sync::write(*v, s).has_value());
   scratch::ScopedEnv newer("CORVANTA_ACCESS_TOKEN", "second-token");
-  EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+  EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config().password, "second-token");
   EXPECT_TRUE((**sync::read(*v)).baseline.has_value());
 }
@@ -306,14 +307,14 @@ TEST_F(InitializeServer, LeavesOtherSettingsAlone) {
   {
     // WebDAV at the same address.
     scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
-    EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+    EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
     EXPECT_EQ(stored_config(), dav);
   }
   const sync::Config other{"server", "https://other.example.com/api/sync", "", "pw", false};
   ASSERT_TRUE(sync::configure(*v, other).ok());
   {
     scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", "https://sync.example.com/api/sync");
-    EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+    EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
     EXPECT_EQ(stored_config(), other);
   }
 }
@@ -321,11 +322,11 @@ TEST_F(InitializeServer, LeavesOtherSettingsAlone) {
 TEST_F(InitializeServer, AStoredFormThatDiffersFromTheVariableIsLeftAlone) {
   scratch::ScopedEnv url("CORVANTA_SELF_SYNC_URL", " https://sync.example.com/ ");
   scratch::ScopedEnv token("CORVANTA_ACCESS_TOKEN", "first");
-  EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+  EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config().url, "https://sync.example.com/corvanta.varnel-backup.json");
 
   scratch::ScopedEnv newer("CORVANTA_ACCESS_TOKEN", "second");
-  EXPECT_EQ(sync::initialize_server(*v), std::nullopt);
+  EXPECT_EQ(cloud::initialize_server(*v), std::nullopt);
   EXPECT_EQ(stored_config().password, "first");
 }
 

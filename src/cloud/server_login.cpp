@@ -1,6 +1,6 @@
 // The sync-server login.
 
-#include "sync/server_login.h"
+#include "cloud/server_login.h"
 
 #include <cstdlib>
 
@@ -11,7 +11,10 @@
 #include "text/utf8.h"
 #include "url/url.h"
 
-namespace corvanta::sync {
+namespace corvanta::cloud {
+
+// The login builds on sync's settings, address rules and transfer client.
+using namespace corvanta::sync;
 
 namespace {
 
@@ -193,4 +196,4 @@ core::Check initialize_server(vault::VaultService& vault) {
   return std::nullopt;
 }
 
-}  // namespace corvanta::sync
+}  // namespace corvanta::cloud

@@ -11,7 +11,7 @@
 #include "sync/records.h"
 #include "vault/vault_service.h"
 
-namespace corvanta::sync {
+namespace corvanta::cloud {
 
 inline constexpr std::string_view client_id = "corvanta-sync";
 inline constexpr std::string_view device_code_path = "/api/auth/device/code";
@@ -29,7 +29,7 @@ struct StartReply {
 
 struct PollReply {
   bool pending = true;
-  std::optional<Status> status;  // present once sync is configured
+  std::optional<sync::Status> status;  // present once sync is configured
 };
 
 json::Value to_value(const StartReply& reply);
@@ -54,4 +54,4 @@ core::Outcome<PollReply> server_poll(vault::VaultService& vault, std::string_vie
 // that address, configures sync there with automatic runs on.
 core::Check initialize_server(vault::VaultService& vault);
 
-}  // namespace corvanta::sync
+}  // namespace corvanta::cloud
