@@ -5,16 +5,22 @@
 // faults of one run beside its time.
 //
 //   bench_sync --benchmark_repetitions=5 --benchmark_min_time=1
+//
+// The process keeps its freed memory as the server does (the start-up's
+// heap set-up); CORVANTA_BENCH_HEAP=default leaves glibc's own settings.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "bench_collection.h"
 #include "domain/records/snapshot.h"
+#include "lib/heap_retention.h"
 #include "sync/merge.h"
 
 namespace {
@@ -80,6 +86,8 @@ BENCHMARK(BM_EqualShuffled)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* heap = std::getenv("CORVANTA_BENCH_HEAP");
+  if (heap == nullptr || std::string_view(heap) != "default") lib::retain_freed_memory();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

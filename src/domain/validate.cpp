@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -131,12 +132,38 @@ class Validator {
   core::Check run() {
     if (s_.entities.size() > kMaxEntities || s_.relations.size() > kMaxRelations || s_.events.size() > kMaxEvents)
       return "清单超过 V0.1 容量限制";
-    for (const auto& e : s_.entities)
-      if (auto m = entity(e)) return m;
-    for (const auto& r : s_.relations)
-      if (auto m = relation(r)) return m;
-    for (const auto& e : s_.events)
-      if (auto m = event(e)) return m;
+    // A large collection's sets do not fit the processor's caches: the
+    // slots that the records a few places ahead will look at are fetched
+    // while the current one is checked.
+    constexpr std::size_t ahead = 4;
+    const auto& entities = s_.entities;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      if (i + ahead < entities.size()) {
+        const Entity& next = entities[i + ahead];
+        ids_.prefetch(next.id);
+        entity_ids_.prefetch(next.id);
+        for (const auto& f : next.fields) ids_.prefetch(f.id);
+      }
+      if (auto m = entity(entities[i])) return m;
+    }
+    const auto& relations = s_.relations;
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+      if (i + ahead < relations.size()) {
+        const Relation& next = relations[i + ahead];
+        ids_.prefetch(next.id);
+        entity_ids_.prefetch(next.sourceId);
+        entity_ids_.prefetch(next.targetId);
+      }
+      if (auto m = relation(relations[i], static_cast<std::uint32_t>(i))) return m;
+    }
+    const auto& events = s_.events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (i + ahead < events.size()) {
+        ids_.prefetch(events[i + ahead].id);
+        entity_ids_.prefetch(events[i + ahead].entityId);
+      }
+      if (auto m = event(events[i])) return m;
+    }
     if (auto m = capture::validate_records(s_)) return m;
     if (s_.aiConfig)
       if (auto m = ai::AiConfig::validate(*s_.aiConfig)) return m;
@@ -195,12 +222,16 @@ class Validator {
     return std::nullopt;
   }
 
-  core::Check relation(const Relation& r) {
+  // `index`: the relation's place in the list (there are at most 100000).
+  core::Check relation(const Relation& r, std::uint32_t index) {
     if (!fresh_id(r.id)) return kId;
     if (!entity_ids_.contains(r.sourceId) || !entity_ids_.contains(r.targetId)) return "关系引用了不存在的实体";
     if (r.sourceId == r.targetId) return "不支持实体关联自身";
     if (!one_of(r.type, relation_types)) return "未知关系类型";
-    if (!triples_.insert(RelationKey::of(r))) return "重复关系";
+    const RelationKey key = RelationKey::of(r);
+    if (!triples_.insert(RelationKeyHash{}(key), index,
+                         [&](std::uint32_t seen) { return RelationKey::of(s_.relations[seen]) == key; }))
+      return "重复关系";
     if (!one_of(r.privacy, privacies)) return kPrivacy;
     if (!is_time(r.createdAt)) return kTimestamp;
     if (r.note)
@@ -238,7 +269,8 @@ class Validator {
   std::string written_;
   FlatSet<std::string_view> ids_;
   FlatSet<std::string_view> entity_ids_;
-  FlatSet<RelationKey, RelationKeyHash> triples_;
+  // The relations seen so far, by their (source, type, target).
+  IndexSet triples_;
 };
 
 }  // namespace

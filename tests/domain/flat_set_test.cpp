@@ -26,3 +26,24 @@ TEST(FlatSet, GrowsPastItsExpectedSizeAndKeepsEveryKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions of a list whose elements the caller compares: equal elements at
+// other positions are found again after the set has grown many times, also
+// when every element has the same hash.
+TEST(IndexSet, FindsEqualElementsAfterGrowingAndUnderOneHash) {
+  std::vector<std::string> list;
+  for (int i = 0; i < 3000; ++i) list.push_back(std::to_string(i % 1000));
+  for (bool one_hash : {false, true}) {
+    domain::IndexSet set;  // expects nothing: must grow many times
+    auto hash = [&](const std::string& s) { return one_hash ? 7u : std::hash<std::string>{}(s); };
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      bool added = set.insert(hash(list[i]), i, [&](std::uint32_t seen) { return list[seen] == list[i]; });
+      EXPECT_EQ(added, i < 1000) << i;
+    }
+    EXPECT_EQ(set.size(), 1000u);
+  }
+}
+
+}  // namespace
