@@ -9,8 +9,8 @@
 namespace json_bench {
 
 inline std::string snapshot_document(std::size_t target_bytes) {
-  static const char* names[] = {"主力手机号 中国移动", "Gmail personal", "招商银行 储蓄卡", "example.org domain",
-                                "阿里云 ECS 服务器", "Netflix subscription", "工作邮箱", "GitHub account"};
+  static const char* names[] = {"主力手机号 中国移动", "Gmail personal",       "招商银行 储蓄卡", "example.org domain",
+                                "阿里云 ECS 服务器",   "Netflix subscription", "工作邮箱",        "GitHub account"};
   static const char* notes[] = {
       "每年三月续费，记得检查自动扣款是否开启。",
       "Registered with the old address; move to the new one after the renewal.",

@@ -61,11 +61,11 @@ std::string body(std::string_view command, const std::string& args) {
 }
 
 // Runs one command as the HTTP thread does and answers the reply text.
-std::string invoke(vault::VaultMutex& vault, const std::string& request) {
-  return commands::invoke(request, vault);
-}
+std::string invoke(vault::VaultMutex& vault, const std::string& request) { return commands::invoke(request, vault); }
 
-bool reply_ok(const std::string& reply) { return reply.rfind("{\"data\":", 0) == 0 && reply.find("\"ok\":true") != std::string::npos; }
+bool reply_ok(const std::string& reply) {
+  return reply.rfind("{\"data\":", 0) == 0 && reply.find("\"ok\":true") != std::string::npos;
+}
 
 // One vault per size, created once and shared by the benchmarks of that
 // size; `client` is the collection as the front-end holds it.
@@ -91,7 +91,9 @@ struct Fixture {
     std::filesystem::remove_all(dir);
   }
 
-  std::string save_body() const { return body("save_snapshot", "{\"snapshot\":" + domain::write_compact(client) + "}"); }
+  std::string save_body() const {
+    return body("save_snapshot", "{\"snapshot\":" + domain::write_compact(client) + "}");
+  }
 
   // Saves the client's collection and takes the saved revision.
   void save() {
@@ -169,8 +171,10 @@ void run_command(benchmark::State& state, const char* command) {
   auto op = [&] {
     if (!reply_ok(invoke(*f.vault, request))) state.SkipWithError(command);
   };
-  bench::measure_memory_once(state, command + std::to_string(state.range(0)), [] {}, op);
-  timed(state, [] {}, op);
+  bench::measure_memory_once(
+      state, command + std::to_string(state.range(0)), [] {}, op);
+  timed(
+      state, [] {}, op);
 }
 
 void BM_ApiLoad(benchmark::State& state) { run_command(state, "load_snapshot"); }
@@ -179,8 +183,10 @@ void BM_ApiStatus(benchmark::State& state) { run_command(state, "vault_status");
 void BM_ApiUnlock(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   auto op = [&] { f.unlock(); };
-  bench::measure_memory_once(state, "unlock " + std::to_string(state.range(0)), [] {}, op);
-  timed(state, [] {}, op);
+  bench::measure_memory_once(
+      state, "unlock " + std::to_string(state.range(0)), [] {}, op);
+  timed(
+      state, [] {}, op);
 }
 
 // The derivation as a program that only derives the key would run it.
@@ -202,8 +208,10 @@ void BM_Argon2idFloor(benchmark::State& state) {
     c.version = ARGON2_VERSION_13;
     if (argon2_ctx(&c, Argon2_id) != ARGON2_OK) state.SkipWithError("derivation failed");
   };
-  bench::measure_memory_once(state, "argon2id", [] {}, op);
-  timed(state, [] {}, op);
+  bench::measure_memory_once(
+      state, "argon2id", [] {}, op);
+  timed(
+      state, [] {}, op);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

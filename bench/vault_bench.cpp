@@ -121,7 +121,8 @@ Fixture& fixture(int entities) {
 
 void BM_Argon2id(benchmark::State& state) {
   const std::vector<std::uint8_t> salt(16, 0x5a);
-  bench::measure_memory(state, [&] { (void)crypto::CryptoProvider::derive_key(password, salt, crypto::new_vault_kdf_params); });
+  bench::measure_memory(
+      state, [&] { (void)crypto::CryptoProvider::derive_key(password, salt, crypto::new_vault_kdf_params); });
   for (auto _ : state) {
     auto key = crypto::CryptoProvider::derive_key(password, salt, crypto::new_vault_kdf_params);
     if (!key.ok()) state.SkipWithError("derivation failed");

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "capture/confirm.h"
-#include "capture/review.h"
 #include "capture/revert.h"
-#include "support/collection.h"
+#include "capture/review.h"
 #include "json/reader.h"
+#include "support/collection.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that no include points up a layer, builds,
+# Installs what is missing, checks that no include points up a layer and
+# that the C++ sources keep their format, builds,
 # and runs every test: the unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the whole suite on the optimised build,
 # then the front-end's own tests.
@@ -10,6 +11,10 @@ bash scripts/install-deps.sh
 
 echo "== layers"
 python3 scripts/check-layers.py
+
+echo "== C++ format"
+git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' |
+  xargs clang-format --dry-run --Werror
 
 jobs="$(nproc)"
 bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVANTA_SANITIZE=ON

@@ -14,8 +14,7 @@ namespace {
 // Every double in the value can be written as JSON (finite).
 bool writable(const json::Value& v) {
   switch (v.kind()) {
-    case json::Value::Kind::Double:
-      return std::isfinite(v.as_double());
+    case json::Value::Kind::Double: return std::isfinite(v.as_double());
     case json::Value::Kind::Array:
       for (const auto& e : v.as_array()) {
         if (!writable(e)) return false;
@@ -26,8 +25,7 @@ bool writable(const json::Value& v) {
         if (!writable(m.value)) return false;
       }
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -59,7 +57,8 @@ json::Value openai_body(const ChatRequest& request) {
   if (format == "json_schema") {
     body.set("response_format",
              object({{"type", "json_schema"},
-                     {"json_schema", object({{"name", "varnel_proposal"}, {"strict", false}, {"schema", request.schema}})}}));
+                     {"json_schema",
+                      object({{"name", "varnel_proposal"}, {"strict", false}, {"schema", request.schema}})}}));
   } else if (format == "json_object") {
     body.set("response_format", object({{"type", "json_object"}}));
   }
@@ -91,9 +90,7 @@ json::Value local_body(const ChatRequest& request, unsigned threads) {
   return body;
 }
 
-const json::Value* member(const json::Value& v, std::string_view key) {
-  return v.is_object() ? v.find(key) : nullptr;
-}
+const json::Value* member(const json::Value& v, std::string_view key) { return v.is_object() ? v.find(key) : nullptr; }
 
 }  // namespace
 
@@ -101,16 +98,14 @@ namespace {
 
 using json::form::member;
 
-constexpr auto message_form = json::form::table<Message>(
-    2,  // every element
-    member("role", &Message::role),
-    member("content", &Message::content));
+constexpr auto message_form =
+    json::form::table<Message>(2,  // every element
+                               member("role", &Message::role), member("content", &Message::content));
 
 constexpr auto request_form = json::form::table<ChatRequest>(
     3,  // every element
     member("config", &ChatRequest::config).records(read_ai_config),
-    member("messages", &ChatRequest::messages).records(read_message),
-    member("schema", &ChatRequest::schema));
+    member("messages", &ChatRequest::messages).records(read_message), member("schema", &ChatRequest::schema));
 
 }  // namespace
 

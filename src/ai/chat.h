@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/records/ai_config.h"
 #include "core/outcome.h"
+#include "domain/records/ai_config.h"
 #include "json/reader.h"
 #include "json/value.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Whether the configured model server lists the configured model.
 
-#include "domain/records/ai_config.h"
 #include "core/outcome.h"
+#include "domain/records/ai_config.h"
 
 namespace ai {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "domain/records/ai_config.h"
 #include "core/outcome.h"
+#include "domain/records/ai_config.h"
 #include "json/value.h"
 #include "net/client.h"
 #include "url/url.h"

@@ -12,8 +12,8 @@
 
 #include "capture/intent.h"
 #include "capture/patch.h"
-#include "domain/records/capture_checks.h"
 #include "capture/removals.h"
+#include "domain/records/capture_checks.h"
 #include "domain/records/ids.h"
 
 namespace capture {

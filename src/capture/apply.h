@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "domain/records/capture.h"
 #include "domain/records/proposal.h"
-#include "core/outcome.h"
 #include "domain/records/snapshot.h"
 
 namespace capture {

@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "capture/apply.h"
-#include "domain/records/capture_checks.h"
 #include "capture/staging.h"
-#include "json/record_form.h"
+#include "domain/records/capture_checks.h"
 #include "domain/records/records_json.h"
+#include "json/record_form.h"
 
 namespace capture {
 

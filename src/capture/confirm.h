@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/records/proposal.h"
 #include "core/outcome.h"
+#include "domain/records/proposal.h"
 #include "domain/records/records.h"
 #include "domain/records/snapshot.h"
 

@@ -39,10 +39,8 @@ bool is_separator(char32_t cp) {
     case U'\uFF0C':
     case U'\uFF1B':
     case U'\uFF1F':
-    case U'\u3002':
-      return true;
-    default:
-      return false;
+    case U'\u3002': return true;
+    default: return false;
   }
 }
 

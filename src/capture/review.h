@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "domain/records/proposal.h"
 #include "core/outcome.h"
+#include "domain/records/proposal.h"
 #include "domain/records/snapshot.h"
 
 namespace capture {

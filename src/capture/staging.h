@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "core/outcome.h"
 #include "domain/records/proposal.h"
 #include "domain/records/proposal_record.h"
-#include "core/outcome.h"
 #include "domain/records/records.h"
 #include "domain/records/snapshot.h"
 

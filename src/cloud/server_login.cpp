@@ -112,8 +112,7 @@ core::Outcome<StartReply> server_start(std::string_view address) {
       device->as_string().size() > max_device_code_bytes)
     return core::fail("设备码无效");
   const json::Value* user = member(*reply, "user_code");
-  if (!user || !user->is_string() || user->as_string().size() > max_user_code_bytes)
-    return core::fail("显示码无效");
+  if (!user || !user->is_string() || user->as_string().size() > max_user_code_bytes) return core::fail("显示码无效");
   for (char c : user->as_string()) {
     if (!user_code_char(c)) return core::fail("显示码无效");
   }
@@ -126,8 +125,8 @@ core::Outcome<StartReply> server_start(std::string_view address) {
   return out;
 }
 
-core::Outcome<PollReply> server_poll(vault::VaultService& vault, std::string_view address,
-                                     std::string_view device_code, bool automatic) {
+core::Outcome<PollReply> server_poll(vault::VaultService& vault, std::string_view address, std::string_view device_code,
+                                     bool automatic) {
   if (auto m = vault.touch()) return core::fail(*m);
   auto origin = server_origin(address);
   if (!origin) return origin.failure();

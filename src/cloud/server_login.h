@@ -46,8 +46,8 @@ core::Outcome<StartReply> server_start(std::string_view address);
 
 // Asks once whether the login was approved; once it was, configures sync of
 // the server kind with the token. Needs an unlocked vault.
-core::Outcome<PollReply> server_poll(vault::VaultService& vault, std::string_view address,
-                                     std::string_view device_code, bool automatic);
+core::Outcome<PollReply> server_poll(vault::VaultService& vault, std::string_view address, std::string_view device_code,
+                                     bool automatic);
 
 // Reads CORVANTA_SELF_SYNC_URL and CORVANTA_ACCESS_TOKEN afresh and, when
 // the first is set and sync is unconfigured or already a server at exactly

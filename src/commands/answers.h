@@ -9,9 +9,9 @@
 
 #include "ai/chat.h"
 #include "commands/answer.h"
+#include "core/outcome.h"
 #include "domain/records/ai_config.h"
 #include "domain/records/proposal.h"
-#include "core/outcome.h"
 #include "domain/records/snapshot.h"
 #include "domain/records/snapshot_json.h"
 #include "json/document.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "capture/confirm.h"
-#include "capture/review.h"
 #include "capture/revert.h"
+#include "capture/review.h"
 #include "capture/text_capture.h"
 #include "capture/website_account.h"
 #include "commands/answers.h"

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "cloud/server_login.h"
 #include "commands/answers.h"
 #include "commands/arg.h"
 #include "commands/table.h"
 #include "crypto/secret.h"
 #include "sync/run.h"
-#include "cloud/server_login.h"
 #include "sync/settings.h"
 #include "vault/vault_service.h"
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/arg.h"
+#include "cloud/server_login.h"
 #include "commands/answers.h"
+#include "commands/arg.h"
 #include "commands/table.h"
 #include "crypto/secret.h"
 #include "domain/records/snapshot_json.h"
-#include "cloud/server_login.h"
 #include "vault/vault_service.h"
 
 namespace commands {
@@ -63,9 +63,7 @@ core::Outcome<json::Value> set_idle_minutes(Context& context, json::Node args) {
   return json::Value();
 }
 
-core::Outcome<Answer> load_snapshot(Context& context, json::Node) {
-  return snapshot_answer(context.vault().load());
-}
+core::Outcome<Answer> load_snapshot(Context& context, json::Node) { return snapshot_answer(context.vault().load()); }
 
 core::Outcome<Answer> save_snapshot(Context& context, json::Node args) {
   auto snapshot = arg_record(args, "snapshot", read_snapshot);

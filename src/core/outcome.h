@@ -29,8 +29,7 @@ class Outcome {
   Outcome(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
   // The outcome of another type whose value converts to this one.
   template <class U>
-    requires(!std::is_same_v<U, T> && std::is_constructible_v<T, U &&>)
-  Outcome(Outcome<U>&& other)
+  requires(!std::is_same_v<U, T> && std::is_constructible_v<T, U&&>) Outcome(Outcome<U>&& other)
       : state_(other.ok() ? std::variant<T, Failure>(std::in_place_index<0>, std::move(other).value())
                           : std::variant<T, Failure>(std::in_place_index<1>, other.failure())) {}
 

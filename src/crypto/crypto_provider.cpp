@@ -29,9 +29,8 @@ const std::uint8_t* ptr(std::span<const std::uint8_t> bytes) {
 }
 
 bool kdf_inputs_valid(std::string_view password, std::span<const std::uint8_t> salt, const KdfParams& params) {
-  return params.memoryKib >= 8192 && params.memoryKib <= 262144 && params.iterations >= 1 &&
-         params.iterations <= 10 && params.lanes >= 1 && params.lanes <= 8 &&
-         password.size() <= max_password_bytes && salt.size() == salt_size;
+  return params.memoryKib >= 8192 && params.memoryKib <= 262144 && params.iterations >= 1 && params.iterations <= 10 &&
+         params.lanes >= 1 && params.lanes <= 8 && password.size() <= max_password_bytes && salt.size() == salt_size;
 }
 
 // The Argon2 memory (64 MiB for a new vault) is mapped afresh for every
@@ -126,7 +125,8 @@ core::Outcome<SecretBytes> CryptoProvider::decrypt(const Key& key, const Encrypt
                                                    std::span<const std::uint8_t> associated_data) {
   if (record.nonce.size() != nonce_size || record.ciphertext.size() < tag_size) return core::fail(record_damaged);
   SecretBytes plaintext(record.ciphertext.size() - tag_size);
-  if (auto m = decrypt_into(key, record, associated_data, plaintext.span())) return core::fail(*m);  // zeroed on release
+  if (auto m = decrypt_into(key, record, associated_data, plaintext.span()))
+    return core::fail(*m);  // zeroed on release
   return plaintext;
 }
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "json/record_form.h"
 #include <limits>
+#include "json/record_form.h"
 
 namespace crypto {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "domain/relation_key.h"
 #include "domain/records/snapshot_json.h"
+#include "domain/relation_key.h"
 
 namespace domain {
 

@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "domain/records/records_json.h"
-#include "domain/relation_key.h"
 #include "domain/records/snapshot.h"
+#include "domain/relation_key.h"
 
 namespace domain {
 
@@ -77,8 +77,7 @@ core::Outcome<Snapshot> Snapshot::merge(const Snapshot& current, const Snapshot&
     }
   }
 
-  if (auto m = merge_by_id(result.events, current.events, incoming.events, "导入事件 ID 冲突"))
-    return core::fail(*m);
+  if (auto m = merge_by_id(result.events, current.events, incoming.events, "导入事件 ID 冲突")) return core::fail(*m);
 
   if (auto m = validate(result)) return core::fail(*m);
   return result;

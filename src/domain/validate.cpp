@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "domain/records/capture_checks.h"
 #include "domain/flat_set.h"
+#include "domain/records/capture_checks.h"
 #include "domain/records/guards.h"
 #include "domain/records/ids.h"
-#include "json/record_form.h"
-#include "domain/relation_key.h"
 #include "domain/records/snapshot.h"
+#include "domain/relation_key.h"
+#include "json/record_form.h"
 #include "json/writer.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -53,16 +53,14 @@ bool one_of(std::string_view word, const std::array<std::string_view, N>& words)
   return false;
 }
 
-constexpr std::array<std::string_view, 5> entity_statuses{"ACTIVE", "PLANNED", "ARCHIVED", "INACTIVE",
-                                                          "NEEDS_REVIEW"};
+constexpr std::array<std::string_view, 5> entity_statuses{"ACTIVE", "PLANNED", "ARCHIVED", "INACTIVE", "NEEDS_REVIEW"};
 constexpr std::array<std::string_view, 3> privacies{"PUBLIC", "PRIVATE", "SECRET"};
 constexpr std::array<std::string_view, 2> source_kinds{"VARNEL", "EXTERNAL"};
 constexpr std::array<std::string_view, 20> relation_types{
-    "REGISTERED_WITH", "AUTHENTICATES_WITH", "RECOVERS_WITH", "OWNS_ADDRESS", "MANAGES",
-    "USES",            "DEPENDS_ON",         "HOSTS",         "HOSTED_ON",    "CONNECTED_VIA",
-    "EXPOSED_AT",      "SOURCE_IN",          "DEPLOYED_ON",   "PAID_BY",      "BILLED_FOR",
-    "ISSUED_BY",       "STORED_IN",          "RELATED_TO",    "OWNS",         "MANAGED_BY"};
-constexpr std::array<std::string_view, 7> event_types{"EXPIRY",       "RENEWAL", "REVIEW", "PAYMENT_DUE",
+    "REGISTERED_WITH", "AUTHENTICATES_WITH", "RECOVERS_WITH", "OWNS_ADDRESS", "MANAGES",   "USES",        "DEPENDS_ON",
+    "HOSTS",           "HOSTED_ON",          "CONNECTED_VIA", "EXPOSED_AT",   "SOURCE_IN", "DEPLOYED_ON", "PAID_BY",
+    "BILLED_FOR",      "ISSUED_BY",          "STORED_IN",     "RELATED_TO",   "OWNS",      "MANAGED_BY"};
+constexpr std::array<std::string_view, 7> event_types{"EXPIRY",       "RENEWAL",  "REVIEW", "PAYMENT_DUE",
                                                       "CANCELLATION", "REMINDER", "CUSTOM"};
 constexpr std::array<std::string_view, 4> event_statuses{"UPCOMING", "DONE", "DISMISSED", "UNKNOWN"};
 constexpr std::array<std::string_view, 4> policies{"AUTO_RENEW", "MANUAL", "DO_NOT_RENEW", "REVIEW"};
@@ -70,9 +68,9 @@ constexpr std::array<std::string_view, 2> recurrences{"monthly", "yearly"};
 
 // Field keys that name a credential, after folding.
 constexpr std::array<std::string_view, 18> credential_keys{
-    "pwd",         "pin",       "cvv",        "cvc",          "pan",        "passwd",
-    "apikey",      "otpseed",   "password",   "apitoken",     "privatekey", "totpsecret",
-    "cardnumber",  "accesstoken", "refreshtoken", "密码",      "口令",       "私钥"};
+    "pwd",        "pin",         "cvv",          "cvc",      "pan",        "passwd",
+    "apikey",     "otpseed",     "password",     "apitoken", "privatekey", "totpsecret",
+    "cardnumber", "accesstoken", "refreshtoken", "密码",     "口令",       "私钥"};
 
 // Lower-cases the key and keeps only alphabetic and numeric characters.
 std::string fold_key(std::string_view key) {
@@ -84,8 +82,10 @@ std::string fold_key(std::string_view key) {
     // For ASCII the Unicode mapping and properties are the plain ones.
     out.reserve(key.size());
     for (char c : key) {
-      if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c - 'A' + 'a'));
-      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
+      if (c >= 'A' && c <= 'Z')
+        out.push_back(static_cast<char>(c - 'A' + 'a'));
+      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        out.push_back(c);
     }
     return out;
   }
@@ -199,7 +199,8 @@ class Validator {
     if (f.entityId != owner.id) return "字段归属与实体不一致";
     if (auto m = named(f.key, kMaxKey)) return m;
     if (!one_of(f.privacy, privacies)) return kPrivacy;
-    if (one_of(std::string_view(fold_key(f.key)), credential_keys)) return "凭据请保存在 Vaultwarden；Varnel 仅接受引用";
+    if (one_of(std::string_view(fold_key(f.key)), credential_keys))
+      return "凭据请保存在 Vaultwarden；Varnel 仅接受引用";
     if (!value_fits(f)) return "字段类型与值不一致";
     if (!form::writable(f.value)) return "字段无法序列化";
     // One buffer for every value: the check writes each value once.

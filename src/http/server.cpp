@@ -267,14 +267,16 @@ core::Outcome<Started> start(std::string_view listen_address, std::string token,
 
   // Lives as long as the serving thread, that is, the process.
   auto* serving = new Serving{make_site(token, std::move(origin), std::move(invoke)),
-                              static_cast<unsigned>(limits.idle_timeout.count()), {}, {}};
+                              static_cast<unsigned>(limits.idle_timeout.count()),
+                              {},
+                              {}};
   unsigned connections = limits.connection_limit != 0 ? limits.connection_limit : default_connection_limit();
-  MHD_Daemon* daemon = MHD_start_daemon(
-      MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, on_request, serving, MHD_OPTION_LISTEN_SOCKET, listener->fd,
-      MHD_OPTION_NOTIFY_COMPLETED, on_completed, nullptr, MHD_OPTION_NOTIFY_CONNECTION, on_connection, serving, MHD_OPTION_UNESCAPE_CALLBACK, keep_escapes, nullptr,
-      MHD_OPTION_CONNECTION_TIMEOUT, serving->idle_timeout_s,
-      MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory,
-      MHD_OPTION_END);
+  MHD_Daemon* daemon =
+      MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, on_request, serving,
+                       MHD_OPTION_LISTEN_SOCKET, listener->fd, MHD_OPTION_NOTIFY_COMPLETED, on_completed, nullptr,
+                       MHD_OPTION_NOTIFY_CONNECTION, on_connection, serving, MHD_OPTION_UNESCAPE_CALLBACK, keep_escapes,
+                       nullptr, MHD_OPTION_CONNECTION_TIMEOUT, serving->idle_timeout_s, MHD_OPTION_CONNECTION_LIMIT,
+                       connections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory, MHD_OPTION_END);
   if (daemon == nullptr) {
     ::close(listener->fd);
     delete serving;

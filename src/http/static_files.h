@@ -12,7 +12,7 @@ namespace http {
 
 // One file of the front-end's build, stored in the program.
 struct Asset {
-  std::string_view name;   // "index.html", "assets/index-Ep6lob6d.js", ...
+  std::string_view name;  // "index.html", "assets/index-Ep6lob6d.js", ...
   std::string_view bytes;
 };
 

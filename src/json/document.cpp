@@ -91,8 +91,7 @@ struct DecodedSink {
 // scanners, the same order of checks, the same depth limit.
 class Parser {
  public:
-  explicit Parser(Tape& tape)
-      : tape_(tape), begin_(tape.text.data()), p_(begin_), end_(begin_ + tape.text.size()) {}
+  explicit Parser(Tape& tape) : tape_(tape), begin_(tape.text.data()), p_(begin_), end_(begin_ + tape.text.size()) {}
 
   void document() {
     value();
@@ -391,8 +390,6 @@ std::optional<Document> Document::parse(std::string_view text) {
 
 Node Document::root() const { return Node(tape_.get(), tape_->word(0)); }
 
-std::size_t Document::footprint() const {
-  return tape_->word_count * sizeof(std::uint64_t) + tape_->decoded_size;
-}
+std::size_t Document::footprint() const { return tape_->word_count * sizeof(std::uint64_t) + tape_->decoded_size; }
 
 }  // namespace json

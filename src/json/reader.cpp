@@ -67,8 +67,7 @@ struct TextReader::Impl {
   }
 
   static void literal(TextReader& r, std::string_view word) {
-    if (r.in_.size() - r.pos_ < word.size() || r.in_.compare(r.pos_, word.size(), word) != 0)
-      fail("invalid literal");
+    if (r.in_.size() - r.pos_ < word.size() || r.in_.compare(r.pos_, word.size(), word) != 0) fail("invalid literal");
     r.pos_ += word.size();
   }
 
@@ -171,9 +170,8 @@ struct TextReader::Impl {
           m.value = build_value(r, s);
           s.members.push_back(std::move(m));
         }
-        std::vector<Member> members(
-            std::make_move_iterator(s.members.begin() + static_cast<std::ptrdiff_t>(base)),
-            std::make_move_iterator(s.members.end()));
+        std::vector<Member> members(std::make_move_iterator(s.members.begin() + static_cast<std::ptrdiff_t>(base)),
+                                    std::make_move_iterator(s.members.end()));
         s.members.resize(base);
         return Value(Object::from_unsorted(std::move(members)));
       }
@@ -214,8 +212,16 @@ Token TextReader::peek() {
     case '[': return Token::Array;
     case '{': return Token::Object;
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': return Token::Number;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': return Token::Number;
     default: fail("unexpected character");
   }
 }

@@ -5,8 +5,8 @@
 // path: `TextReader` reads text or bytes in a single pass (no intermediate
 // tree), `ValueReader` walks a generic `Value` (merged snapshots), and
 // `NodeReader` (json/document.h) walks a node of a compact document
-// (command arguments) exactly as ValueReader walks the same value. Any rule that fails throws `json::Error`; its text is internal
-// and never reaches a user: callers catch it and report their own message.
+// (command arguments) exactly as ValueReader walks the same value. Any rule that fails throws `json::Error`; its text
+// is internal and never reaches a user: callers catch it and report their own message.
 //
 // Keys are reported in the order met. A `TextReader` reports a repeated key
 // again, so a record reader that tracks the keys it has met refuses it; a
@@ -77,9 +77,9 @@ class Reader {
   virtual std::vector<std::uint8_t> bytes() = 0;
 
   // Convenience readers that refuse every other token.
-  std::uint64_t u64();                     // Unsigned kind only
+  std::uint64_t u64();                           // Unsigned kind only
   std::optional<std::string> optional_string();  // null means absent
-  std::vector<std::string> strings();      // list of texts
+  std::vector<std::string> strings();            // list of texts
 };
 
 // Reads one JSON document from bytes. Strings must be valid UTF-8, escapes

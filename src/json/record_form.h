@@ -69,8 +69,8 @@ Met<N> members(std::initializer_list<std::size_t> positions) {
 // the shortest array form. The caller reads each member's value in
 // `read_member` and fills the defaults of the members that were not met.
 template <std::size_t N, class ReadMember>
-Met<N> read(json::Reader& r, const std::array<std::string_view, N>& keys, Met<N> required,
-            std::size_t min_elements, ReadMember&& read_member) {
+Met<N> read(json::Reader& r, const std::array<std::string_view, N>& keys, Met<N> required, std::size_t min_elements,
+            ReadMember&& read_member) {
   Met<N> met;
   json::Token token = r.peek();
   if (token == json::Token::Object) {
@@ -300,8 +300,7 @@ void write_item(json::Writer& w, const T& v) {
 template <class T>
 json::Value item_value(const T& v) {
   if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::uint64_t> ||
-                std::is_same_v<T, std::int64_t> || std::is_same_v<T, json::Value> ||
-                std::is_same_v<T, json::Object>) {
+                std::is_same_v<T, std::int64_t> || std::is_same_v<T, json::Value> || std::is_same_v<T, json::Object>) {
     return json::Value(v);
   } else if constexpr (std::is_same_v<T, std::uint32_t>) {
     return json::Value(static_cast<std::uint64_t>(v));
@@ -367,8 +366,8 @@ auto read(json::Reader& r) {
   constexpr auto positions = std::make_index_sequence<n>{};
   Met<n> met;
   auto read_at = [&](std::size_t index) {
-    detail::visit_at(t, index, [&](const auto& entry) { detail::read_item(r, entry.read_one, out.*entry.pointer); },
-                     positions);
+    detail::visit_at(
+        t, index, [&](const auto& entry) { detail::read_item(r, entry.read_one, out.*entry.pointer); }, positions);
     met.set(index);
   };
   json::Token token = r.peek();
@@ -382,10 +381,10 @@ auto read(json::Reader& r) {
     while (r.next_key(key)) {
       std::size_t index = n;
       [&]<std::size_t... I>(std::index_sequence<I...>) {
-        bool found = ((expected == I && detail::is_name<t, I>(key) ? (index = I, true) : false) ||
-                      ...);
+        bool found = ((expected == I && detail::is_name<t, I>(key) ? (index = I, true) : false) || ...);
         if (!found) (void)((detail::is_name<t, I>(key) ? (index = I, true) : false) || ...);
-      }(positions);
+      }
+      (positions);
       if (index == n) throw json::Error("unknown member " + key);
       expected = index + 1;
       if (met[index]) throw json::Error("repeated member " + key);
@@ -396,7 +395,8 @@ auto read(json::Reader& r) {
                        !detail::is_optional<typename std::tuple_element_t<I, decltype(t.entries)>::Type>::value) ||
                       ...);
       if (missing) throw json::Error("missing member");
-    }(positions);
+    }
+    (positions);
   } else if (token == json::Token::Array) {
     r.begin_array();
     std::size_t index = 0;
@@ -417,7 +417,8 @@ auto read(json::Reader& r) {
           if (!met[I] && entry.fill != nullptr) entry.fill(out.*entry.pointer);
         }(),
         ...);
-  }(positions);
+  }
+  (positions);
   return out;
 }
 
@@ -459,7 +460,8 @@ json::Value to_value(const R& record) {
           members.push_back(json::Member{std::string(entry.name), detail::item_value(v)});
         }(),
         ...);
-  }(std::make_index_sequence<Tab::size>{});
+  }
+  (std::make_index_sequence<Tab::size>{});
   return json::Value(std::move(o));
 }
 
@@ -480,7 +482,8 @@ void write_sorted(json::Writer& w, const R& record) {
           detail::write_item<true>(w, v);
         }(),
         ...);
-  }(std::make_index_sequence<Tab::size>{});
+  }
+  (std::make_index_sequence<Tab::size>{});
   w.end_object();
 }
 

@@ -238,8 +238,8 @@ inline Number scan_number(const char*& pos, const char* end) {
     constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
     if (magnitude != 0 && magnitude <= min_magnitude) {
       n.kind = Value::Kind::Signed;
-      n.i = magnitude == min_magnitude ? std::numeric_limits<std::int64_t>::min()
-                                       : -static_cast<std::int64_t>(magnitude);
+      n.i =
+          magnitude == min_magnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
       return n;
     }
     // -0 and negative integers beyond the signed range are doubles.

@@ -73,8 +73,7 @@ Object Object::from_unsorted(std::vector<Member> members) {
       members[j] = std::move(moving);
     }
   } else {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.key < b.key; });
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {

@@ -114,15 +114,13 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  using Data =
-      std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>;
+  using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>;
   static Data integer(long long v) {
     if (v < 0) return Data(std::in_place_index<3>, static_cast<std::int64_t>(v));
     return Data(std::in_place_index<2>, static_cast<std::uint64_t>(v));
   }
 
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
-      data_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
 };
 
 struct Member {

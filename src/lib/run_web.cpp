@@ -34,8 +34,8 @@ std::string run_web() {
 
   vault::SharedVault vault = open_vault(*directory / database_file);
 
-  auto started = http::start(listen, *token, *origin,
-                             [vault](std::string_view body) { return commands::invoke(body, *vault); });
+  auto started =
+      http::start(listen, *token, *origin, [vault](std::string_view body) { return commands::invoke(body, *vault); });
   if (!started) return started.message();
 
   std::string line = start_line(listen, *origin, started->token) + "\n";

@@ -37,9 +37,7 @@ core::Check create_data_directory(const std::filesystem::path& directory) {
   return std::nullopt;
 }
 
-std::string listen_address(const Environment& env) {
-  return env("CORVANTA_BIND").value_or(default_listen_address);
-}
+std::string listen_address(const Environment& env) { return env("CORVANTA_BIND").value_or(default_listen_address); }
 
 core::Check check_origin(std::string_view origin) {
   std::optional<url::Url> parsed = url::parse(origin);

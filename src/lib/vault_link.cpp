@@ -33,6 +33,7 @@ core::Check maintain(vault::VaultMutex& vault, std::ostream& err, const corvanta
 }
 
 core::Check maintain(vault::VaultMutex& vault, std::ostream& err) {
-  return maintain(vault, err, corvanta::sync::connect_http); }
+  return maintain(vault, err, corvanta::sync::connect_http);
+}
 
 }  // namespace lib

@@ -86,7 +86,8 @@ struct Transfer {
     }
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return true;
-    pending_headers.push_back(Header{std::string(line.substr(0, colon)), std::string(trim_ows(line.substr(colon + 1)))});
+    pending_headers.push_back(
+        Header{std::string(line.substr(0, colon)), std::string(trim_ows(line.substr(colon + 1)))});
     return true;
   }
 
@@ -288,9 +289,7 @@ Result Client::send(const Request& request) {
   opt(CURLOPT_WRITEFUNCTION, &on_body);
   opt(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
   switch (request.method) {
-    case Method::Get:
-      opt(CURLOPT_HTTPGET, 1L);
-      break;
+    case Method::Get: opt(CURLOPT_HTTPGET, 1L); break;
     case Method::Post:
     case Method::Put:
       opt(CURLOPT_POST, 1L);
@@ -317,8 +316,7 @@ Result Client::send(const Request& request) {
       result.failure = Failure::TooLarge;
       result.response->body.clear();
       return result;
-    case Transfer::Stop::None:
-      break;
+    case Transfer::Stop::None: break;
   }
   if (code == CURLE_OK && transfer.head_done) {
     result.failure.reset();

@@ -90,8 +90,8 @@ struct Request {
 };
 
 struct Result {
-  std::optional<Failure> failure;     // none: the exchange is complete
-  std::optional<Response> response;   // present once the final head arrived
+  std::optional<Failure> failure;    // none: the exchange is complete
+  std::optional<Response> response;  // present once the final head arrived
 
   bool ok() const { return !failure.has_value(); }
   bool head_arrived() const { return response.has_value(); }

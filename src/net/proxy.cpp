@@ -98,8 +98,7 @@ bool entry_matches(std::string_view entry, const Target& target) {
     return same_prefix(*net, *host_address, static_cast<int>(bits));
   }
   if (auto entry_address = address_of(name)) {
-    return host_address && host_address->family == entry_address->family &&
-           host_address->bytes == entry_address->bytes;
+    return host_address && host_address->family == entry_address->family && host_address->bytes == entry_address->bytes;
   }
   if (host_address) return false;
 
@@ -154,9 +153,8 @@ std::string proxy_for(const url::Url& url, const Environment& environment) {
   Target target = target_of(url);
   if (is_loopback(target.host)) return "";
   if (auto list = first_set(environment, "no_proxy", "NO_PROXY"); list && no_proxy_matches(*list, target)) return "";
-  std::optional<std::string> proxy = target.scheme == "https"
-                                         ? first_set(environment, "https_proxy", "HTTPS_PROXY")
-                                         : first_set(environment, "http_proxy", "HTTP_PROXY");
+  std::optional<std::string> proxy = target.scheme == "https" ? first_set(environment, "https_proxy", "HTTPS_PROXY")
+                                                              : first_set(environment, "http_proxy", "HTTP_PROXY");
   if (!proxy) proxy = first_set(environment, "all_proxy", "ALL_PROXY");
   return proxy.value_or("");
 }

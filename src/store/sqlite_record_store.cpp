@@ -217,8 +217,7 @@ core::Outcome<Reread> SqliteRecordStore::read_compared(const StoredVault* known)
   sqlite3_int64 count = 0;
   {
     Statement stmt(db_, "SELECT COUNT(*) FROM vault_meta");
-    if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW ||
-        sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER)
+    if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER)
       return core::fail("数据库元数据读取失败");
     count = sqlite3_column_int64(stmt.get(), 0);
   }
@@ -233,10 +232,9 @@ core::Outcome<Reread> SqliteRecordStore::read_compared(const StoredVault* known)
     if (!stmt.ok() || sqlite3_column_count(stmt.get()) < 8 || sqlite3_step(stmt.get()) != SQLITE_ROW)
       return core::fail("数据库元数据损坏");
     sqlite3_stmt* row = stmt.get();
-    if (!read_text(row, 0, meta.vaultId) || !read_u32(row, 1, meta.formatVersion) ||
-        !read_text(row, 2, meta.kdfName) || !read_text(row, 3, kdf_json) || !read_blob(row, 4, meta.salt) ||
-        !read_text(row, 5, meta.cipherSuite) || !read_blob(row, 6, meta.wrappedKey.nonce) ||
-        !read_blob(row, 7, meta.wrappedKey.ciphertext))
+    if (!read_text(row, 0, meta.vaultId) || !read_u32(row, 1, meta.formatVersion) || !read_text(row, 2, meta.kdfName) ||
+        !read_text(row, 3, kdf_json) || !read_blob(row, 4, meta.salt) || !read_text(row, 5, meta.cipherSuite) ||
+        !read_blob(row, 6, meta.wrappedKey.nonce) || !read_blob(row, 7, meta.wrappedKey.ciphertext))
       return core::fail("数据库元数据损坏");
   }
   auto params = crypto::parse_kdf_params(kdf_json);

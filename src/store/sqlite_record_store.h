@@ -5,8 +5,8 @@
 // caller; it keeps no other state. The tables are created on the first open;
 // reads take every column with its own storage class and no conversion;
 // a write rewrites both data tables in one transaction, with a page cache
-// that holds the whole transaction, and rolls back on any failure. Only the store's own fixed messages are reported, never SQLite's
-// error texts.
+// that holds the whole transaction, and rolls back on any failure. Only the store's own fixed messages are reported,
+// never SQLite's error texts.
 
 #include <cstdint>
 #include <filesystem>

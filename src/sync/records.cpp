@@ -2,8 +2,8 @@
 
 #include "sync/records.h"
 
-#include "json/record_form.h"
 #include "domain/records/snapshot_json.h"
+#include "json/record_form.h"
 
 namespace corvanta::sync {
 
@@ -12,31 +12,23 @@ namespace {
 namespace form = json::form;
 using form::member;
 
-constexpr auto config_form = form::table<Config>(
-    5,  // every element
-    member("kind", &Config::kind).with_default(),  // "webdav", the initial value
-    member("url", &Config::url),
-    member("username", &Config::username),
-    member("password", &Config::password),
-    member("automatic", &Config::automatic));
+constexpr auto config_form =
+    form::table<Config>(5,                                             // every element
+                        member("kind", &Config::kind).with_default(),  // "webdav", the initial value
+                        member("url", &Config::url), member("username", &Config::username),
+                        member("password", &Config::password), member("automatic", &Config::automatic));
 
-constexpr auto state_form = form::table<State>(
-    3,  // `conflicts` may be left out
-    member("config", &State::config).records(read_config),
-    member("baseline", &State::baseline).records(domain::read_snapshot),
-    member("lastSync", &State::lastSync),
-    member("conflicts", &State::conflicts).with_default());
+constexpr auto state_form =
+    form::table<State>(3,  // `conflicts` may be left out
+                       member("config", &State::config).records(read_config),
+                       member("baseline", &State::baseline).records(domain::read_snapshot),
+                       member("lastSync", &State::lastSync), member("conflicts", &State::conflicts).with_default());
 
 // Only ever turned into a generic value; never read.
 constexpr auto status_form = form::table<Status>(
-    7,
-    member("configured", &Status::configured),
-    member("kind", &Status::kind),
-    member("url", &Status::url),
-    member("username", &Status::username),
-    member("automatic", &Status::automatic),
-    member("lastSync", &Status::lastSync),
-    member("conflicts", &Status::conflicts));
+    7, member("configured", &Status::configured), member("kind", &Status::kind), member("url", &Status::url),
+    member("username", &Status::username), member("automatic", &Status::automatic),
+    member("lastSync", &Status::lastSync), member("conflicts", &Status::conflicts));
 
 }  // namespace
 

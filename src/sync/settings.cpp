@@ -77,8 +77,8 @@ core::Outcome<Status> configure(vault::VaultService& vault, Config config) {
   if (config.kind != webdav_kind && config.kind != server_kind) return core::fail("同步类型无效");
   auto parsed = url::parse(address);
   if (!parsed) return core::fail("WebDAV 地址无效");
-  if (!reachable_safely(*parsed) || parsed->query || parsed->fragment ||
-      config.username.size() > max_username_bytes || config.password.size() > max_password_bytes)
+  if (!reachable_safely(*parsed) || parsed->query || parsed->fragment || config.username.size() > max_username_bytes ||
+      config.password.size() > max_password_bytes)
     return core::fail(kAddressRule);
   // The typed text is kept, not the parser's form; only a folder address
   // gets the file name.
@@ -87,8 +87,8 @@ core::Outcome<Status> configure(vault::VaultService& vault, Config config) {
   auto stored = read(vault);
   if (!stored) return stored.failure();
   const std::optional<State>& old = *stored;
-  bool same_target = old && old->config.kind == config.kind && old->config.url == address &&
-                     old->config.username == config.username;
+  bool same_target =
+      old && old->config.kind == config.kind && old->config.url == address && old->config.username == config.username;
 
   State next;
   next.config.kind = config.kind;

@@ -25,11 +25,24 @@ unsigned hex_digit(char32_t c) {
 
 bool is_forbidden_host(char32_t c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -40,8 +53,8 @@ bool is_forbidden_domain(char32_t c) { return is_forbidden_host(c) || c <= 0x1F 
 const UIDNA* idna() {
   static const UIDNA* instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    const UIDNA* made = uidna_openUTS46(
-        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+    const UIDNA* made =
+        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
     if (U_FAILURE(status)) std::abort();
     return made;
   }();
@@ -253,8 +266,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     UErrorCode status = U_ZERO_ERROR;
     std::string out(domain.size() * 4 + 64, '\0');
-    int32_t length = uidna_nameToASCII_UTF8(idna(), domain.data(), static_cast<int32_t>(domain.size()),
-                                            out.data(), static_cast<int32_t>(out.size()), &info, &status);
+    int32_t length = uidna_nameToASCII_UTF8(idna(), domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                            static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length), '\0');
       status = U_ZERO_ERROR;
@@ -308,10 +321,8 @@ std::optional<Host> parse_host(std::u32string_view input, bool is_opaque) {
 std::string serialize_host(const Host& host) {
   switch (host.kind) {
     case HostKind::Domain:
-    case HostKind::Opaque:
-      return host.name;
-    case HostKind::Empty:
-      return {};
+    case HostKind::Opaque: return host.name;
+    case HostKind::Empty: return {};
     case HostKind::Ipv4: {
       std::string out;
       for (int shift = 24; shift >= 0; shift -= 8) {

@@ -19,8 +19,8 @@ bool in_query_set(char32_t c) { return c == ' ' || c == '"' || c == '#' || c == 
 bool in_path_set(char32_t c) { return in_query_set(c) || c == '?' || c == '`' || c == '{' || c == '}'; }
 
 bool in_userinfo_set(char32_t c) {
-  return in_path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-         (c >= '[' && c <= '^') || c == '|';
+  return in_path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') ||
+         c == '|';
 }
 
 }  // namespace
@@ -28,20 +28,13 @@ bool in_userinfo_set(char32_t c) {
 bool in_encode_set(char32_t c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   switch (set) {
-    case EncodeSet::C0Control:
-      return false;
-    case EncodeSet::Fragment:
-      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::Query:
-      return in_query_set(c);
-    case EncodeSet::SpecialQuery:
-      return in_query_set(c) || c == '\'';
-    case EncodeSet::Path:
-      return in_path_set(c);
-    case EncodeSet::Userinfo:
-      return in_userinfo_set(c);
-    case EncodeSet::Component:
-      return in_userinfo_set(c) || (c >= '$' && c <= '&') || c == '+' || c == ',';
+    case EncodeSet::C0Control: return false;
+    case EncodeSet::Fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    case EncodeSet::Query: return in_query_set(c);
+    case EncodeSet::SpecialQuery: return in_query_set(c) || c == '\'';
+    case EncodeSet::Path: return in_path_set(c);
+    case EncodeSet::Userinfo: return in_userinfo_set(c);
+    case EncodeSet::Component: return in_userinfo_set(c) || (c >= '$' && c <= '&') || c == '+' || c == ',';
   }
   return true;
 }

@@ -17,8 +17,7 @@ char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a'
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -353,8 +352,8 @@ class Parser {
         } else {
           if (base_ && base_->scheme == "file") {
             url_.host = base_->host;
-            if (!starts_with_windows_drive_letter(input_, static_cast<std::size_t>(p_)) &&
-                !base_->path.empty() && is_normalized_windows_drive_letter(base_->path[0])) {
+            if (!starts_with_windows_drive_letter(input_, static_cast<std::size_t>(p_)) && !base_->path.empty() &&
+                is_normalized_windows_drive_letter(base_->path[0])) {
               url_.path.push_back(base_->path[0]);
             }
           }
@@ -490,9 +489,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
-  return Parser(preprocess(input), base).run();
-}
+std::optional<Url> parse(std::string_view input, const Url* base) { return Parser(preprocess(input), base).run(); }
 
 bool Url::is_special() const { return is_special_scheme(scheme); }
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "json/record_form.h"
 #include "json/reader.h"
+#include "json/record_form.h"
 #include "json/writer.h"
 #include "vault/header.h"
 

@@ -101,7 +101,9 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool sync_file(int fd) { return retry([&] { return ::fsync(fd); }) == 0; }
+bool sync_file(int fd) {
+  return retry([&] { return ::fsync(fd); }) == 0;
+}
 
 bool sync_file(const std::filesystem::path& path) {
   Descriptor fd(retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));

@@ -10,7 +10,7 @@
 namespace vault {
 namespace {
 
-constexpr std::array<std::string_view, 7> meta_keys{"vaultId", "formatVersion", "kdfName", "kdfParams",
+constexpr std::array<std::string_view, 7> meta_keys{"vaultId", "formatVersion", "kdfName",   "kdfParams",
                                                     "salt",    "cipherSuite",   "wrappedKey"};
 
 constexpr std::string_view wrap_label = "tovik-varnel:wrap:v1";

@@ -16,8 +16,8 @@
 
 #include "domain/records/ai_config.h"
 #include "domain/records/capture.h"
-#include "domain/records/proposal_record.h"
 #include "domain/records/cloud_session.h"
+#include "domain/records/proposal_record.h"
 #include "domain/records/records.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -26,8 +26,8 @@ namespace vault {
 
 // The alternatives in the order of their kind words: "Entity", "Relation",
 // "Event", "Capture", "Proposal", "AiConfig", "CloudSession".
-using Record = std::variant<domain::Entity, domain::Relation, domain::Event, capture::Capture,
-                            capture::ProposalRecord, ai::AiConfig, cloud::CloudSession>;
+using Record = std::variant<domain::Entity, domain::Relation, domain::Event, capture::Capture, capture::ProposalRecord,
+                            ai::AiConfig, cloud::CloudSession>;
 
 std::string_view kind_word(const Record& record);
 

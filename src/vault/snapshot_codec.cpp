@@ -198,8 +198,7 @@ void add_items(std::vector<Item>& items, Kind kind, const T& list) {
 // proposal records, model settings, login record.
 std::vector<Item> items_of(const domain::Snapshot& s) {
   std::vector<Item> items;
-  items.reserve(s.entities.size() + s.relations.size() + s.events.size() + s.captures.size() + s.proposals.size() +
-                2);
+  items.reserve(s.entities.size() + s.relations.size() + s.events.size() + s.captures.size() + s.proposals.size() + 2);
   add_items(items, entity, s.entities);
   add_items(items, relation, s.relations);
   add_items(items, event, s.events);
@@ -330,8 +329,8 @@ core::Outcome<Sealing> seal(const crypto::Key& key, std::string_view vault_id, c
         continue;
       }
       r.nonce.assign(nonces + i * crypto::nonce_size, nonces + (i + 1) * crypto::nonce_size);
-      failures[i] = crypto::CryptoProvider::encrypt_into(key, r.nonce, crypto::bytes_of(text), aad.of(r.id),
-                                                         r.ciphertext);
+      failures[i] =
+          crypto::CryptoProvider::encrypt_into(key, r.nonce, crypto::bytes_of(text), aad.of(r.id), r.ciphertext);
       buffer.clear();
       if (!failures[i]) hashes[out.slot[i]] = hash_of(sha, r);
     }
@@ -348,8 +347,8 @@ core::Outcome<Sealing> seal(const crypto::Key& key, std::string_view vault_id, c
     manifest.id = std::string(manifest_id);
     manifest.nonce.assign(nonces + n * crypto::nonce_size, nonces + (n + 1) * crypto::nonce_size);
     RecordAad aad(vault_id);
-    if (auto m = crypto::CryptoProvider::encrypt_into(key, manifest.nonce, crypto::bytes_of(text),
-                                                      aad.of(manifest_id), manifest.ciphertext))
+    if (auto m = crypto::CryptoProvider::encrypt_into(key, manifest.nonce, crypto::bytes_of(text), aad.of(manifest_id),
+                                                      manifest.ciphertext))
       return core::fail(*m);
   }
 

@@ -30,8 +30,7 @@ class BasicVaultMutex {
 
   // The deleter is made here, where `Vault` is a complete type, so the
   // mutex itself can be used where the vault is only declared.
-  explicit BasicVaultMutex(std::unique_ptr<Vault> vault)
-      : vault_(vault.release(), [](Vault* v) { delete v; }) {}
+  explicit BasicVaultMutex(std::unique_ptr<Vault> vault) : vault_(vault.release(), [](Vault* v) { delete v; }) {}
 
   BasicVaultMutex(const BasicVaultMutex&) = delete;
   BasicVaultMutex& operator=(const BasicVaultMutex&) = delete;

@@ -46,9 +46,7 @@ VaultService::VaultService(std::filesystem::path database, VaultOptions options)
 
 std::chrono::nanoseconds VaultService::now() const { return clock_(); }
 
-bool VaultService::idle_expired() const {
-  return unlocked_ && idle_limit_ && now() - last_activity_ >= *idle_limit_;
-}
+bool VaultService::idle_expired() const { return unlocked_ && idle_limit_ && now() - last_activity_ >= *idle_limit_; }
 
 bool VaultService::exists() const { return files::exists(database_); }
 
@@ -131,8 +129,7 @@ core::Failure VaultService::failed(core::Failure failure) {
   return failure;
 }
 
-core::Outcome<std::optional<domain::Snapshot>> VaultService::read_verified(bool open,
-                                                                          store::SqliteRecordStore* store) {
+core::Outcome<std::optional<domain::Snapshot>> VaultService::read_verified(bool open, store::SqliteRecordStore* store) {
   // Opening creates a missing file; a file that has gone has no header
   // either, so the answer is the same without leaving an empty database.
   if (!exists()) return failed(core::fail("Vault 缺失库头"));
@@ -149,8 +146,8 @@ core::Outcome<std::optional<domain::Snapshot>> VaultService::read_verified(bool 
     if (!read) return failed(read.failure());
     if (read->same) {
       if (!open) return std::optional<domain::Snapshot>();
-      auto snapshot = reopen_snapshot(key_, verified_->stored.meta.vaultId, verified_->stored.records,
-                                      verified_->revision);
+      auto snapshot =
+          reopen_snapshot(key_, verified_->stored.meta.vaultId, verified_->stored.records, verified_->revision);
       if (!snapshot) return failed(snapshot.failure());
       return std::optional<domain::Snapshot>(std::move(*snapshot));
     }
@@ -199,8 +196,7 @@ core::Check VaultService::initialize(std::string_view password) {
   if (exists()) return "本地 Vault 已存在";
   if (password.size() > crypto::max_password_bytes || text::scalar_count(password) < min_password_chars)
     return "主密码至少 12 个字符";
-  if (database_.has_parent_path() && !files::create_directories(database_.parent_path()))
-    return "无法创建应用数据目录";
+  if (database_.has_parent_path() && !files::create_directories(database_.parent_path())) return "无法创建应用数据目录";
   // Side files left by an earlier vault at this path are sealed under its
   // key: a stale lock policy would make every unlock of the new vault fail,
   // and stale sync state would point sync at the old vault.
@@ -223,8 +219,8 @@ core::Check VaultService::initialize(std::string_view password) {
     if (!kek) return kek.message();
     auto aad = wrap_aad(meta);
     if (!aad) return aad.message();
-    auto wrapped = crypto::CryptoProvider::encrypt(*kek, std::string(wrapped_key_id), data_key.bytes(),
-                                                   crypto::bytes_of(*aad));
+    auto wrapped =
+        crypto::CryptoProvider::encrypt(*kek, std::string(wrapped_key_id), data_key.bytes(), crypto::bytes_of(*aad));
     if (!wrapped) return wrapped.message();
     meta.wrappedKey = std::move(*wrapped);
   }

@@ -59,8 +59,8 @@ const std::string kMessages = R"([{"content":"rules","role":"system"},{"content"
 TEST(AiChatRequest, ReadsObjectAndArrayForms) {
   const std::string cfg = R"({"kind":"ollama","baseUrl":"http://localhost:11434","model":"m","apiKey":"",
                               "responseFormat":"prompt"})";
-  auto object = ai::read_chat_request(
-      parse(R"({"config":)" + cfg + R"(,"messages":[{"role":"user","content":"hi"},["system","s"]],"schema":{"x":1}})"));
+  auto object = ai::read_chat_request(parse(
+      R"({"config":)" + cfg + R"(,"messages":[{"role":"user","content":"hi"},["system","s"]],"schema":{"x":1}})"));
   ASSERT_TRUE(object.has_value());
   EXPECT_EQ(object->config.kind, "ollama");
   ASSERT_EQ(object->messages.size(), 2u);
@@ -75,11 +75,11 @@ TEST(AiChatRequest, ReadsObjectAndArrayForms) {
   EXPECT_TRUE(array->schema.is_null());
 
   const std::string refused[] = {
-      R"({"config":)" + cfg + R"(,"messages":[]})",                                 // schema missing
-      R"({"config":)" + cfg + R"(,"messages":[],"schema":1,"extra":1})",            // unknown key
-      R"({"config":)" + cfg + R"(,"messages":[{"role":"user"}],"schema":1})",       // content missing
+      R"({"config":)" + cfg + R"(,"messages":[]})",                            // schema missing
+      R"({"config":)" + cfg + R"(,"messages":[],"schema":1,"extra":1})",       // unknown key
+      R"({"config":)" + cfg + R"(,"messages":[{"role":"user"}],"schema":1})",  // content missing
       R"({"config":)" + cfg + R"(,"messages":[{"role":"user","content":1}],"schema":1})",
-      R"({"config":)" + cfg + R"(,"messages":[["user","a","b"]],"schema":1})",      // array form too long
+      R"({"config":)" + cfg + R"(,"messages":[["user","a","b"]],"schema":1})",  // array form too long
       R"({"config":)" + cfg + R"(,"messages":[{"role":"user","content":"a","x":0}],"schema":1})",
       R"({"config":)" + cfg + R"(,"messages":{},"schema":1})",
       "[" + cfg + R"(,[]])",
@@ -92,8 +92,8 @@ TEST(AiChatRequest, ReadsObjectAndArrayForms) {
     EXPECT_FALSE(ai::read_chat_request(parse(text)).has_value());
   }
   // A repeated key, met only when reading text.
-  auto repeated = json::read_document(
-      R"({"role":"user","content":"a","role":"system"})", [](json::Reader& r) { return ai::read_message(r); });
+  auto repeated = json::read_document(R"({"role":"user","content":"a","role":"system"})",
+                                      [](json::Reader& r) { return ai::read_message(r); });
   EXPECT_FALSE(repeated.has_value());
 }
 
@@ -131,11 +131,11 @@ TEST(AiChat, SendsTheBodyOfEachKindAndFormat) {
        R"({"keep_alive":"10m","messages":)" + kMessages + R"(,"model":"qwen3:8b",)" + local_options +
            R"(,"stream":false,"think":false})"},
       {"ollama", "json_object", "/api/chat",
-       R"({"format":"json","keep_alive":"10m","messages":)" + kMessages + R"(,"model":"qwen3:8b",)" +
-           local_options + R"(,"stream":false,"think":false})"},
+       R"({"format":"json","keep_alive":"10m","messages":)" + kMessages + R"(,"model":"qwen3:8b",)" + local_options +
+           R"(,"stream":false,"think":false})"},
       {"ollama", "json_schema", "/api/chat",
-       R"({"format":)" + kSortedSchema + R"(,"keep_alive":"10m","messages":)" + kMessages +
-           R"(,"model":"qwen3:8b",)" + local_options + R"(,"stream":false,"think":false})"},
+       R"({"format":)" + kSortedSchema + R"(,"keep_alive":"10m","messages":)" + kMessages + R"(,"model":"qwen3:8b",)" +
+           local_options + R"(,"stream":false,"think":false})"},
   };
   std::vector<json::Value> responses;
   for (const auto& c : cases) {
@@ -283,23 +283,21 @@ TEST(AiChat, ClassifiesTheAnswer) {
       {"not JSON", "ollama", entry("{\"message\":"), std::nullopt, "模型响应不是有效 JSON"},
       {"two JSON values", "ollama", entry("{} {}"), std::nullopt, "模型响应不是有效 JSON"},
       {"empty choices", "openai-compatible", entry(R"({"choices":[]})"), std::nullopt, "模型没有返回文本提案"},
-      {"choices not an array", "openai-compatible", entry(R"({"choices":{"message":{"content":"x"}}})"),
-       std::nullopt, "模型没有返回文本提案"},
+      {"choices not an array", "openai-compatible", entry(R"({"choices":{"message":{"content":"x"}}})"), std::nullopt,
+       "模型没有返回文本提案"},
       {"empty content", "openai-compatible", entry(R"({"choices":[{"message":{"content":""}}]})"), std::nullopt,
        "模型输出为空或过长，请缩短输入"},
       {"text over 100000 bytes", "ollama", entry(local_reply(long_ok + "z")), std::nullopt,
        "模型输出为空或过长，请缩短输入"},
       {"content a number", "ollama", entry(R"({"message":{"content":42}})"), std::nullopt, "模型没有返回文本提案"},
-      {"answer an array", "ollama", entry(R"([{"message":{"content":"x"}}])"), std::nullopt,
-       "模型没有返回文本提案"},
+      {"answer an array", "ollama", entry(R"([{"message":{"content":"x"}}])"), std::nullopt, "模型没有返回文本提案"},
       {"message a text", "ollama", entry(R"({"message":"x"})"), std::nullopt, "模型没有返回文本提案"},
-      {"openai shape to a local kind", "ollama", entry(R"({"choices":[{"message":{"content":"x"}}]})"),
-       std::nullopt, "模型没有返回文本提案"},
+      {"openai shape to a local kind", "ollama", entry(R"({"choices":[{"message":{"content":"x"}}]})"), std::nullopt,
+       "模型没有返回文本提案"},
       {"HTTP error", "ollama", entry(local_reply("x"), 404), std::nullopt,
        "模型返回 HTTP 404；请检查地址、模型名称和兼容格式"},
-      {"redirect", "ollama",
-       parse(R"({"status": 302, "headers": [["Location", "/api/other"]]})"),
-       std::nullopt, "模型返回 HTTP 302；请检查地址、模型名称和兼容格式"},
+      {"redirect", "ollama", parse(R"({"status": 302, "headers": [["Location", "/api/other"]]})"), std::nullopt,
+       "模型返回 HTTP 302；请检查地址、模型名称和兼容格式"},
       {"closed without answer", "ollama", parse(R"({"close_without_answer": true})"), std::nullopt,
        "无法连接模型；请在设置中准备模型或检查连接"},
       {"closed inside the body", "ollama",

@@ -30,8 +30,7 @@ TEST(StageVersions, StampsAndRefusals) {
        [](auto&, Proposal& p) { p.entitiesToUpdate = {collection::update("e-vault", "V", "Server", "x")}; },
        "待更新实体不存在"},
       {"deletion of a SECRET entity",
-       [](auto&, Proposal& p) { p.entitiesToDelete = {collection::drop("e-vault", "x")}; },
-       "待删除实体不存在"},
+       [](auto&, Proposal& p) { p.entitiesToDelete = {collection::drop("e-vault", "x")}; }, "待删除实体不存在"},
       {"update given another version",
        [](auto&, Proposal& p) {
          p.entitiesToUpdate = {collection::update("e-gmail", "G", "Email", "x")};

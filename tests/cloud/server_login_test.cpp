@@ -8,10 +8,10 @@
 
 #include "json/writer.h"
 #include "support/fake_server.h"
+#include "support/scoped_env.h"
+#include "support/scratch_vault.h"
 #include "sync/run.h"
 #include "sync/settings.h"
-#include "support/scratch_vault.h"
-#include "support/scoped_env.h"
 
 namespace {
 
@@ -85,12 +85,14 @@ TEST(ServerStart, DeviceCodeReplies) {
   struct Row {
     const char* what;
     json::Value response;
-    std::string message;          // empty: success
+    std::string message;  // empty: success
     std::string verification_tail;
   };
   auto codes = [](json::Value device, json::Value user) {
-    return json_reply(200, members({{"device_code", std::move(device)}, {"user_code", std::move(user)},
-                                    {"interval", 5}, {"verification_uri", "https://elsewhere.example"}}));
+    return json_reply(200, members({{"device_code", std::move(device)},
+                                    {"user_code", std::move(user)},
+                                    {"interval", 5},
+                                    {"verification_uri", "https://elsewhere.example"}}));
   };
   const std::vector<Row> rows = {
       {"letters, digits and hyphens", codes("dc-1", "AB-12"), "", "/?device=1&user_code=AB-12"},
@@ -104,7 +106,8 @@ TEST(ServerStart, DeviceCodeReplies) {
       {"no user code", json_reply(200, members({{"device_code", "dc"}})), "显示码无效", ""},
       {"a list, not an object", reply(200, "[1,2]"), "设备码无效", ""},
       {"not JSON", reply(200, "<html>"), "服务器响应无效", ""},
-      {"not UTF-8", [] {
+      {"not UTF-8",
+       [] {
          json::Object o;
          o.set("status", 200);
          o.set("body_hex", "ff");
@@ -112,7 +115,8 @@ TEST(ServerStart, DeviceCodeReplies) {
        }(),
        "远端文件编码无效", ""},
       {"a refusal", reply(503, "{\"device_code\":\"dc\",\"user_code\":\"X\"}"), "服务器授权暂不可用", ""},
-      {"no answer", [] {
+      {"no answer",
+       [] {
          json::Object o;
          o.set("close_without_answer", true);
          return json::Value(o);
@@ -205,9 +209,8 @@ TEST_F(ServerPoll, TokenReplies) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), rows.size());
   EXPECT_EQ(requests[0].target, "/api/auth/device/token");
-  EXPECT_EQ(requests[0].body,
-            R"({"client_id":"corvanta-sync","device_code":"dc-1",)"
-            R"("grant_type":"urn:ietf:params:oauth:grant-type:device_code"})");
+  EXPECT_EQ(requests[0].body, R"({"client_id":"corvanta-sync","device_code":"dc-1",)"
+                              R"("grant_type":"urn:ietf:params:oauth:grant-type:device_code"})");
 }
 
 TEST_F(ServerPoll, RefusedBeforeAnyRequest) {

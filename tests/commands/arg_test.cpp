@@ -28,12 +28,21 @@ struct Case {
 
 TEST(Arg, Text) {
   const std::vector<Case> cases = {
-      {R"({"k":"x"})", true},  {R"({"k":""})", true},   {R"({"k":null})", false}, {R"({"k":5})", false},
-      {R"({"k":["x"]})", false}, {R"({"other":"x"})", false}, {R"({})", false},    {R"(["x"])", false},
-      {R"("k")", false},        {"null", false},
+      {R"({"k":"x"})", true},
+      {R"({"k":""})", true},
+      {R"({"k":null})", false},
+      {R"({"k":5})", false},
+      {R"({"k":["x"]})", false},
+      {R"({"other":"x"})", false},
+      {R"({})", false},
+      {R"(["x"])", false},
+      {R"("k")", false},
+      {"null", false},
       // A repeated key counts with the value given last; an escaped key is
       // the same key.
-      {R"({"k":5,"k":"x"})", true}, {R"({"k":"x","k":5})", false}, {R"({"\u006b":"x"})", true},
+      {R"({"k":5,"k":"x"})", true},
+      {R"({"k":"x","k":5})", false},
+      {R"({"\u006b":"x"})", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -114,10 +123,14 @@ Pair read_pair(json::Reader& r) {
 
 TEST(Arg, Record) {
   const std::vector<Case> cases = {
-      {R"({"proposalId":{"a":"x"}})", true}, {R"({"proposalId":["x"]})", true},
-      {R"({"proposalId":{"a":1}})", false},  {R"({"proposalId":{"a":"x","b":1}})", false},
-      {R"({"proposalId":{}})", false},       {R"({"proposalId":null})", false},
-      {R"({})", false},                      {R"([{"a":"x"}])", false},
+      {R"({"proposalId":{"a":"x"}})", true},
+      {R"({"proposalId":["x"]})", true},
+      {R"({"proposalId":{"a":1}})", false},
+      {R"({"proposalId":{"a":"x","b":1}})", false},
+      {R"({"proposalId":{}})", false},
+      {R"({"proposalId":null})", false},
+      {R"({})", false},
+      {R"([{"a":"x"}])", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -57,8 +57,7 @@ class CaptureCommands : public ::testing::Test {
   }
 
   std::string stage_args(const std::string& capture_id, const std::string& content, bool provider = true) {
-    return R"({"captureId":")" + capture_id + R"(","content":)" + content +
-           (provider ? R"(,"provider":"qwen"})" : "}");
+    return R"({"captureId":")" + capture_id + R"(","content":)" + content + (provider ? R"(,"provider":"qwen"})" : "}");
   }
 
   VaultSession s;
@@ -184,12 +183,14 @@ TEST_F(CaptureCommands, ConfirmedDeletionUnlinks) {
 
   std::string delete_id = begin("删除 Outlook");
   const std::string removal = R"({"entitiesToCreate":[],"entitiesToUpdate":[],"relationsToCreate":[],
-    "eventsToCreate":[],"uncertainty":[],"entitiesToDelete":[{"id":")" + outlook + R"(","evidence":"删除 Outlook"}]})";
+    "eventsToCreate":[],"uncertainty":[],"entitiesToDelete":[{"id":")" +
+                              outlook + R"(","evidence":"删除 Outlook"}]})";
   json::Value staged_delete = s.ok("stage_proposal", stage_args(delete_id, removal));
   std::string delete_proposal = text_of(&staged_delete.find("proposals")->as_array().back(), "id");
   const json::Value& stamped = staged_delete.find("proposals")->as_array().back();
   std::string content = compact(*stamped.find("content"));
-  json::Value after = s.ok("confirm_proposal", R"({"proposalId":")" + delete_proposal + R"(","content":)" + content + "}");
+  json::Value after =
+      s.ok("confirm_proposal", R"({"proposalId":")" + delete_proposal + R"(","content":)" + content + "}");
   EXPECT_EQ(count(after, "entities"), 1u);
   EXPECT_EQ(count(after, "relations"), 0u);
   // Undo brings the entity and its relation back.

@@ -19,7 +19,7 @@ constexpr const char* touch_locked = "Vault 已锁定，请重新解锁";
 struct Row {
   const char* command;
   const char* args;
-  const char* answer;  // the message, or the compact JSON answer after "=" 
+  const char* answer;  // the message, or the compact JSON answer after "="
 };
 
 // Rows that answer the same with no vault file and with a locked one.

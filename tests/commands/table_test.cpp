@@ -13,13 +13,38 @@
 namespace {
 
 const std::set<std::string> served = {
-    "vault_status",      "initialize_vault",   "unlock_vault",       "lock_vault",        "set_idle_minutes",
-    "load_snapshot",     "save_snapshot",      "export_backup",      "import_backup",     "export_redacted",
-    "preview_varnel_json", "import_varnel_json", "begin_text_capture", "capture_website_account",
-    "stage_proposal",    "revise_proposal",    "confirm_proposal",   "undo_proposal",     "dismiss_capture",
-    "save_ai_config",    "ai_chat",            "ai_health",          "sync_status",       "sync_run",
-    "sync_configure",    "sync_adopt",         "sync_disconnect",    "sync_server_start", "sync_server_poll",
-    "voice_status",      "quick_capture_status", "warm_local_model",
+    "vault_status",
+    "initialize_vault",
+    "unlock_vault",
+    "lock_vault",
+    "set_idle_minutes",
+    "load_snapshot",
+    "save_snapshot",
+    "export_backup",
+    "import_backup",
+    "export_redacted",
+    "preview_varnel_json",
+    "import_varnel_json",
+    "begin_text_capture",
+    "capture_website_account",
+    "stage_proposal",
+    "revise_proposal",
+    "confirm_proposal",
+    "undo_proposal",
+    "dismiss_capture",
+    "save_ai_config",
+    "ai_chat",
+    "ai_health",
+    "sync_status",
+    "sync_run",
+    "sync_configure",
+    "sync_adopt",
+    "sync_disconnect",
+    "sync_server_start",
+    "sync_server_poll",
+    "voice_status",
+    "quick_capture_status",
+    "warm_local_model",
 };
 
 TEST(Table, KnowsExactlyTheCommands) {
@@ -33,12 +58,28 @@ TEST(Table, OtherNamesAreRefused) {
   vault::VaultMutex vault;
   // Commands of other hosts of the same front-end, near misses and the
   // empty name.
-  const std::vector<std::string> names = {
-      "set_device_unlock", "unlock_device", "prepare_local_model", "read_capture_clipboard",
-      "set_quick_capture_enabled", "prepare_voice_model", "transcribe_voice", "cancel_voice_transcription",
-      "open_voice_prerequisite", "web_open", "save_export_file", "read_import_file", "cloud_status", "cloud_open",
-      "cloud_device_start", "cloud_device_poll", "cloud_logout", "cloud_request", "Voice_status", "voice_status ",
-      "", std::string("voice_status\0", 13)};
+  const std::vector<std::string> names = {"set_device_unlock",
+                                          "unlock_device",
+                                          "prepare_local_model",
+                                          "read_capture_clipboard",
+                                          "set_quick_capture_enabled",
+                                          "prepare_voice_model",
+                                          "transcribe_voice",
+                                          "cancel_voice_transcription",
+                                          "open_voice_prerequisite",
+                                          "web_open",
+                                          "save_export_file",
+                                          "read_import_file",
+                                          "cloud_status",
+                                          "cloud_open",
+                                          "cloud_device_start",
+                                          "cloud_device_poll",
+                                          "cloud_logout",
+                                          "cloud_request",
+                                          "Voice_status",
+                                          "voice_status ",
+                                          "",
+                                          std::string("voice_status\0", 13)};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     auto answer = commands::dispatch(name, json::Node(), vault);
@@ -68,11 +109,9 @@ TEST(Table, FixedAnswers) {
 
 TEST(Table, Invoke) {
   vault::VaultMutex vault;
-  EXPECT_EQ(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault),
-            R"({"data":null,"ok":true})");
+  EXPECT_EQ(commands::invoke(R"({"command":"warm_local_model","args":{}})", vault), R"({"data":null,"ok":true})");
   EXPECT_EQ(commands::invoke("{", vault), R"({"error":"请求格式无效","ok":false})");
-  EXPECT_EQ(commands::invoke(R"({"command":"cloud_status"})", vault),
-            R"({"error":"当前入口不支持此操作","ok":false})");
+  EXPECT_EQ(commands::invoke(R"({"command":"cloud_status"})", vault), R"({"error":"当前入口不支持此操作","ok":false})");
 }
 
 // A command that breaks off on an internal fault leaves the mutex unusable:
@@ -94,8 +133,7 @@ TEST(Table, UnusableMutex) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(), "Vault 状态不可用");
   }
-  EXPECT_EQ(commands::invoke(R"({"command":"voice_status"})", vault),
-            R"({"error":"Vault 状态不可用","ok":false})");
+  EXPECT_EQ(commands::invoke(R"({"command":"voice_status"})", vault), R"({"error":"Vault 状态不可用","ok":false})");
 }
 
 }  // namespace

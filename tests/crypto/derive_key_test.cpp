@@ -27,10 +27,9 @@ TEST(DeriveKey, CostRanges) {
     bool accepted;
   };
   const Case cases[] = {
-      {{8192, 1, 1}, true},      {{262144, 1, 1}, true},   {{8191, 1, 1}, false}, {{262145, 1, 1}, false},
-      {{8192, 10, 1}, true},     {{8192, 0, 1}, false},    {{8192, 11, 1}, false}, {{8192, 1, 8}, true},
-      {{8192, 1, 0}, false},     {{8192, 1, 9}, false},    {{0, 0, 0}, false},
-      {{4294967295u, 1, 1}, false},
+      {{8192, 1, 1}, true},  {{262144, 1, 1}, true}, {{8191, 1, 1}, false},  {{262145, 1, 1}, false},
+      {{8192, 10, 1}, true}, {{8192, 0, 1}, false},  {{8192, 11, 1}, false}, {{8192, 1, 8}, true},
+      {{8192, 1, 0}, false}, {{8192, 1, 9}, false},  {{0, 0, 0}, false},     {{4294967295u, 1, 1}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.params.memoryKib << "/" << c.params.iterations << "/" << c.params.lanes);
@@ -53,7 +52,7 @@ TEST(DeriveKey, PasswordAndSaltLengths) {
   const Case cases[] = {
       {std::string(4096, 'a'), 16, true},
       {std::string(4097, 'a'), 16, false},
-      {repeat("密", 1365), 16, true},  // 4095 bytes
+      {repeat("密", 1365), 16, true},   // 4095 bytes
       {repeat("密", 1366), 16, false},  // 4098 bytes
       {"", 16, true},
       {"password", 15, false},
@@ -86,11 +85,17 @@ TEST(DeriveKey, MatchesIndependentArgon2id) {
   std::vector<std::uint8_t> counting(16);
   for (int i = 0; i < 16; ++i) counting[i] = static_cast<std::uint8_t>(i);
   const Case cases[] = {
-      {"correct horse battery staple", counting, {8192, 2, 4},
+      {"correct horse battery staple",
+       counting,
+       {8192, 2, 4},
        "29ead5d551bc9883906f34911b6c722e68816c5551ef7d08d00cd35925419d79"},
-      {"主密码测试用例", crypto_test::bytes("saltsaltsaltsalt"), {8192, 1, 1},
+      {"主密码测试用例",
+       crypto_test::bytes("saltsaltsaltsalt"),
+       {8192, 1, 1},
        "0049e6650414f002a802333bbd02944ebc40110cc3950fe6aa6693a0ecadbe46"},
-      {"", std::vector<std::uint8_t>(16, 0xff), {16384, 3, 8},
+      {"",
+       std::vector<std::uint8_t>(16, 0xff),
+       {16384, 3, 8},
        "bf5d9a36ae60990a5f25e681e8eac7ec8119e32aca543729f3f666d7e48a1ce5"},
       {"correct horse battery staple", counting, crypto::new_vault_kdf_params,
        "853b272a44db1421c02962669a55eb0994f3cab385ed1c4c79253eee19bab49e"},

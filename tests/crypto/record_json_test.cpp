@@ -13,8 +13,7 @@ using crypto::KdfParams;
 
 TEST(KdfParamsJson, WritesCompactInKeyOrder) {
   EXPECT_EQ(crypto::to_json(crypto::new_vault_kdf_params), "{\"memoryKib\":65536,\"iterations\":3,\"lanes\":4}");
-  EXPECT_EQ(crypto::to_json(KdfParams{4294967295u, 0, 1}),
-            "{\"memoryKib\":4294967295,\"iterations\":0,\"lanes\":1}");
+  EXPECT_EQ(crypto::to_json(KdfParams{4294967295u, 0, 1}), "{\"memoryKib\":4294967295,\"iterations\":0,\"lanes\":1}");
 }
 
 TEST(KdfParamsJson, Reading) {

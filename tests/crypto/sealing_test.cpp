@@ -126,8 +126,7 @@ TEST(Sealing, TamperingIsDetected) {
 
 TEST(Sealing, WrapsDerivedKey) {
   // The vault's own use: a derived key-encryption key wraps a random data key.
-  auto kek = CryptoProvider::derive_key("correct horse battery staple", std::vector<std::uint8_t>(16, 1),
-                                        {8192, 1, 1});
+  auto kek = CryptoProvider::derive_key("correct horse battery staple", std::vector<std::uint8_t>(16, 1), {8192, 1, 1});
   ASSERT_TRUE(kek.ok());
   Key data_key = Key::random();
   auto wrapped = CryptoProvider::encrypt(*kek, "key", data_key.bytes(), bytes_of("wrap"));
@@ -156,9 +155,7 @@ TEST(SecretBuffers, MovesLeaveNothingBehind) {
   EXPECT_EQ(b.size(), 3u);
 
   std::string text = "a plaintext long enough to live on the heap, not in the string";
-  {
-    crypto::ScopedWipe wipe(text);
-  }
+  { crypto::ScopedWipe wipe(text); }
   EXPECT_TRUE(text.empty());
 }
 

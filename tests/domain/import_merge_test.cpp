@@ -6,8 +6,8 @@
 #include <string>
 
 #include "domain/import.h"
-#include "support/collection.h"
 #include "domain/records/snapshot_json.h"
+#include "support/collection.h"
 
 namespace {
 

@@ -51,11 +51,13 @@ const std::vector<Row>& rows() {
       // ids
       {"empty entity id", [](Snapshot& s) { s.entities[1].id = ""; }, kId},
       {"entity id of 201 bytes", [](Snapshot& s) { s.entities[1].id = std::string(201, 'x'); }, kId},
-      {"entity id of 200 bytes", [](Snapshot& s) {
+      {"entity id of 200 bytes",
+       [](Snapshot& s) {
          s.entities[1].id = std::string(200, 'x');
          rel(s).sourceId = s.entities[1].id;
          ev(s).entityId = s.entities[1].id;
-       }, nullptr},
+       },
+       nullptr},
       {"blank id of one space", [](Snapshot& s) { field_of(s, "f-text").id = " "; }, nullptr},
       {"field id equal to an entity id", [](Snapshot& s) { field_of(s, "f-bool").id = "e-account"; }, kId},
       {"field id equal to a relation id", [](Snapshot& s) { field_of(s, "f-bool").id = "r-1"; }, kId},
@@ -81,10 +83,12 @@ const std::vector<Row>& rows() {
       {"tag of 400 bytes", [](Snapshot& s) { mail(s).tags.push_back(std::string(400, 't')); }, nullptr},
       {"tag of 401 bytes", [](Snapshot& s) { mail(s).tags.push_back(std::string(401, 't')); }, kText},
       {"tag with a credential marker", [](Snapshot& s) { mail(s).tags.push_back("otpauth://totp/x"); }, kCredential},
-      {"templateId and dueAt are not searched", [](Snapshot& s) {
+      {"templateId and dueAt are not searched",
+       [](Snapshot& s) {
          mail(s).templateId = "ghp_template";
          ev(s).dueAt = "2026-04";
-       }, nullptr},
+       },
+       nullptr},
 
       // fields
       {"field of another entity", [](Snapshot& s) { field_of(s, "f-text").entityId = "e-account"; },
@@ -117,76 +121,82 @@ const std::vector<Row>& rows() {
        nullptr},
       {"text of 100001 bytes as JSON", [](Snapshot& s) { field_of(s, "f-text").value = std::string(99999, 'a'); },
        "字段内容过长"},
-      {"newlines count two bytes", [](Snapshot& s) {
-         field_of(s, "f-text").value = std::string(99997, 'a') + "\n";
-       }, "字段内容过长"},
-      {"credential in a json member name", [](Snapshot& s) {
+      {"newlines count two bytes", [](Snapshot& s) { field_of(s, "f-text").value = std::string(99997, 'a') + "\n"; },
+       "字段内容过长"},
+      {"credential in a json member name",
+       [](Snapshot& s) {
          json::Object o;
          o.set("ghp_member", 1);
          field_of(s, "f-json").value = o;
-       }, kCredential},
-      {"credential in a text value", [](Snapshot& s) {
-         field_of(s, "f-text").value = "-----BEGIN RSA PRIVATE KEY-----";
-       }, kCredential},
-      {"value that cannot be written", [](Snapshot& s) {
-         field_of(s, "f-json").value = json::Array{std::numeric_limits<double>::infinity()};
-       }, "字段无法序列化"},
+       },
+       kCredential},
+      {"credential in a text value",
+       [](Snapshot& s) { field_of(s, "f-text").value = "-----BEGIN RSA PRIVATE KEY-----"; }, kCredential},
+      {"value that cannot be written",
+       [](Snapshot& s) { field_of(s, "f-json").value = json::Array{std::numeric_limits<double>::infinity()}; },
+       "字段无法序列化"},
 
       // sources of truth
       {"unknown source kind", [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->kind = "VAULT"; },
        "无效数据来源"},
-      {"provider of 801 bytes", [](Snapshot& s) {
-         field_of(s, "f-login").sourceOfTruth->provider = std::string(801, 'p');
-       }, kText},
-      {"reference of 8001 bytes", [](Snapshot& s) {
-         field_of(s, "f-login").sourceOfTruth->reference = std::string(8001, 'r');
-       }, kText},
-      {"reference with user info", [](Snapshot& s) {
-         field_of(s, "f-login").sourceOfTruth->reference = "https://me@vault.example.com/";
-       }, "仅接受不含凭据的 http/https URL"},
-      {"reference with a token query", [](Snapshot& s) {
-         field_of(s, "f-login").sourceOfTruth->reference = "https://vault.example.com/?Token=1";
-       }, "URL 含凭据参数，请保存在 Vaultwarden"},
-      {"reference that is no URL", [](Snapshot& s) {
-         field_of(s, "f-login").sourceOfTruth->reference = "://";
-       }, "URL 无效"},
-      {"reference without a scheme mark", [](Snapshot& s) {
-         field_of(s, "f-login").sourceOfTruth->reference = "me@vault item?token=1";
-       }, nullptr},
-      {"absent provider and reference", [](Snapshot& s) {
+      {"provider of 801 bytes",
+       [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->provider = std::string(801, 'p'); }, kText},
+      {"reference of 8001 bytes",
+       [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->reference = std::string(8001, 'r'); }, kText},
+      {"reference with user info",
+       [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->reference = "https://me@vault.example.com/"; },
+       "仅接受不含凭据的 http/https URL"},
+      {"reference with a token query",
+       [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->reference = "https://vault.example.com/?Token=1"; },
+       "URL 含凭据参数，请保存在 Vaultwarden"},
+      {"reference that is no URL", [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->reference = "://"; },
+       "URL 无效"},
+      {"reference without a scheme mark",
+       [](Snapshot& s) { field_of(s, "f-login").sourceOfTruth->reference = "me@vault item?token=1"; }, nullptr},
+      {"absent provider and reference",
+       [](Snapshot& s) {
          field_of(s, "f-login").sourceOfTruth = domain::SourceOfTruth{"VARNEL", std::nullopt, std::nullopt};
-       }, nullptr},
+       },
+       nullptr},
 
       // relations
       {"relation to a missing entity", [](Snapshot& s) { rel(s).targetId = "e-none"; }, "关系引用了不存在的实体"},
       {"relation from a field id", [](Snapshot& s) { rel(s).sourceId = "f-text"; }, "关系引用了不存在的实体"},
-      {"relation to itself with an unknown type", [](Snapshot& s) {
+      {"relation to itself with an unknown type",
+       [](Snapshot& s) {
          rel(s).targetId = rel(s).sourceId;
          rel(s).type = "LIKES";
-       }, "不支持实体关联自身"},
+       },
+       "不支持实体关联自身"},
       {"relation type in lower case", [](Snapshot& s) { rel(s).type = "uses"; }, "未知关系类型"},
-      {"repeated triple under a new id", [](Snapshot& s) {
+      {"repeated triple under a new id",
+       [](Snapshot& s) {
          auto r = rel(s);
          r.id = "r-2";
          r.note = "other";
          s.relations.push_back(r);
-       }, "重复关系"},
-      {"same ends with another type", [](Snapshot& s) {
+       },
+       "重复关系"},
+      {"same ends with another type",
+       [](Snapshot& s) {
          auto r = rel(s);
          r.id = "r-2";
          r.type = "AUTHENTICATES_WITH";
          s.relations.push_back(r);
-       }, nullptr},
+       },
+       nullptr},
       {"relation privacy unknown", [](Snapshot& s) { rel(s).privacy = ""; }, "未知隐私级别"},
       {"relation createdAt without offset", [](Snapshot& s) { rel(s).createdAt = "2026-03-01T10:00:00"; },
        "无效时间戳"},
       {"relation note of 20001 bytes", [](Snapshot& s) { rel(s).note = std::string(20001, 'n'); }, kText},
       {"relation note with a marker", [](Snapshot& s) { rel(s).note = "github_pat_x"; }, kCredential},
-      {"relations in a collection without entities", [](Snapshot& s) {
+      {"relations in a collection without entities",
+       [](Snapshot& s) {
          s.entities.clear();
          s.events.clear();
          s.proposals.clear();
-       }, "关系引用了不存在的实体"},
+       },
+       "关系引用了不存在的实体"},
 
       // events
       {"event of a missing entity", [](Snapshot& s) { ev(s).entityId = "e-none"; }, "事件引用了不存在的实体"},
@@ -194,29 +204,39 @@ const std::vector<Row>& rows() {
       {"unknown event status", [](Snapshot& s) { ev(s).status = "upcoming"; }, "未知事件状态"},
       {"upcoming without a date", [](Snapshot& s) { ev(s).dueAt.reset(); },
        "即将到期事件需要明确日期；未知日期请标记 UNKNOWN"},
-      {"done without a date", [](Snapshot& s) {
+      {"done without a date",
+       [](Snapshot& s) {
          ev(s).dueAt.reset();
          ev(s).status = "DONE";
-       }, nullptr},
-      {"unknown status without a date, any precision", [](Snapshot& s) {
+       },
+       nullptr},
+      {"unknown status without a date, any precision",
+       [](Snapshot& s) {
          ev(s).dueAt.reset();
          ev(s).status = "UNKNOWN";
          ev(s).duePrecision = "whatever";
-       }, nullptr},
-      {"upcoming with an empty date", [](Snapshot& s) {
+       },
+       nullptr},
+      {"upcoming with an empty date",
+       [](Snapshot& s) {
          ev(s).dueAt = "";
          ev(s).duePrecision.reset();
-       }, kDate},
-      {"date without precision, RFC 3339", [](Snapshot& s) {
+       },
+       kDate},
+      {"date without precision, RFC 3339",
+       [](Snapshot& s) {
          ev(s).dueAt = "2026-04-01T10:00:00+08:00";
          ev(s).duePrecision.reset();
-       }, nullptr},
+       },
+       nullptr},
       {"month precision with a day", [](Snapshot& s) { ev(s).dueAt = "2026-04-01"; }, kPrecision},
       {"month precision with month 13", [](Snapshot& s) { ev(s).dueAt = "2026-13"; }, kDate},
-      {"unknown policy and recurrence", [](Snapshot& s) {
+      {"unknown policy and recurrence",
+       [](Snapshot& s) {
          ev(s).policy = "SOMETIMES";
          ev(s).recurrence = "weekly";
-       }, "未知续费策略"},
+       },
+       "未知续费策略"},
       {"empty policy", [](Snapshot& s) { ev(s).policy = ""; }, "未知续费策略"},
       {"weekly recurrence", [](Snapshot& s) { ev(s).recurrence = "weekly"; }, "首版仅支持 monthly/yearly 重复标记"},
       {"event note of 20001 bytes", [](Snapshot& s) { ev(s).note = std::string(20001, 'n'); }, kText},
@@ -225,26 +245,36 @@ const std::vector<Row>& rows() {
       {"capture failing its check", [](Snapshot& s) { s.captures[0].status = "pending"; }, "无效捕获记录"},
       {"model settings failing", [](Snapshot& s) { s.aiConfig->kind = "Ollama"; }, "模型配置无效"},
       {"login record failing", [](Snapshot& s) { s.cloudSession->expiresAt = 0; }, "云会话损坏，请重新登录"},
-      {"entity before relation", [](Snapshot& s) {
+      {"entity before relation",
+       [](Snapshot& s) {
          mail(s).status = "gone";
          rel(s).type = "gone";
-       }, "无效资产状态"},
-      {"name before field", [](Snapshot& s) {
+       },
+       "无效资产状态"},
+      {"name before field",
+       [](Snapshot& s) {
          mail(s).name = "";
          field_of(s, "f-text").entityId = "x";
-       }, kText},
-      {"event before capture", [](Snapshot& s) {
+       },
+       kText},
+      {"event before capture",
+       [](Snapshot& s) {
          ev(s).type = "gone";
          s.captures[0].status = "gone";
-       }, "未知事件类型"},
-      {"capture before model settings", [](Snapshot& s) {
+       },
+       "未知事件类型"},
+      {"capture before model settings",
+       [](Snapshot& s) {
          s.captures[0].inputType = "mail";
          s.aiConfig->kind = "gone";
-       }, "无效捕获记录"},
-      {"model settings before login record", [](Snapshot& s) {
+       },
+       "无效捕获记录"},
+      {"model settings before login record",
+       [](Snapshot& s) {
          s.aiConfig->responseFormat = "xml";
          s.cloudSession->token = "short";
-       }, "模型配置无效"},
+       },
+       "模型配置无效"},
   };
   return table;
 }

@@ -29,8 +29,8 @@ const std::string csp =
 std::uint16_t server_port() {
   static const std::uint16_t port = [] {
     static vault::VaultMutex vault;
-    auto started = http::start("127.0.0.1:0", token, origin,
-                               [](std::string_view body) { return commands::invoke(body, vault); });
+    auto started =
+        http::start("127.0.0.1:0", token, origin, [](std::string_view body) { return commands::invoke(body, vault); });
     if (!started) throw std::runtime_error(started.message());
     return started->port;
   }();
@@ -48,7 +48,8 @@ std::string request(const std::string& method, const std::string& target, const 
 const std::string host = "Host: localhost:5011\r\n";
 const std::string bearer = "Authorization: Bearer " + token + "\r\n";
 const std::string lock_body = R"({"command":"voice_status"})";
-const std::string voice_reply = R"({"data":{"model":"","prerequisite":null,"ready":false,"supported":false},"ok":true})";
+const std::string voice_reply =
+    R"({"data":{"model":"","prerequisite":null,"ready":false,"supported":false},"ok":true})";
 const std::string runtime_reply = R"({"persistent":true,"platform":"web"})";
 
 struct Case {
@@ -81,8 +82,8 @@ TEST(Server, RequestChecksAndRoutes) {
       {"origin twice", "POST", "/api/invoke",
        host + bearer + "Origin: http://localhost:5011\r\nOrigin: http://localhost:5011\r\n", lock_body, 400,
        "Bad Request"},
-      {"origin twice, no host", "GET", "/", "Origin: http://localhost:5011\r\nORIGIN: http://evil.example\r\n", "",
-       400, "Bad Request"},
+      {"origin twice, no host", "GET", "/", "Origin: http://localhost:5011\r\nORIGIN: http://evil.example\r\n", "", 400,
+       "Bad Request"},
       // Origin check.
       {"origin equal", "GET", "/api/runtime", host + "Origin: http://localhost:5011\r\n", "", 200, runtime_reply},
       {"origin with slash", "GET", "/api/runtime", host + "Origin: http://localhost:5011/\r\n", "", 403, "Forbidden"},
@@ -92,16 +93,16 @@ TEST(Server, RequestChecksAndRoutes) {
       // Token.
       {"token", "POST", "/api/invoke", host + bearer, lock_body, 200, voice_reply},
       {"token missing", "POST", "/api/invoke", host, lock_body, 401, "Unauthorized"},
-      {"bearer in lower case", "POST", "/api/invoke", host + "Authorization: bearer " + token + "\r\n", lock_body,
-       401, "Unauthorized"},
+      {"bearer in lower case", "POST", "/api/invoke", host + "Authorization: bearer " + token + "\r\n", lock_body, 401,
+       "Unauthorized"},
       {"two blanks", "POST", "/api/invoke", host + "Authorization: Bearer  " + token + "\r\n", lock_body, 401,
        "Unauthorized"},
       {"part of the token", "POST", "/api/invoke", host + "Authorization: Bearer " + token.substr(0, 31) + "\r\n",
        lock_body, 401, "Unauthorized"},
       {"token and more", "POST", "/api/invoke", host + "Authorization: Bearer " + token + "x\r\n", lock_body, 401,
        "Unauthorized"},
-      {"token in other case", "POST", "/api/invoke", host + "Authorization: Bearer 0123456789ABCDEF0123456789ABCDEF\r\n",
-       lock_body, 401, "Unauthorized"},
+      {"token in other case", "POST", "/api/invoke",
+       host + "Authorization: Bearer 0123456789ABCDEF0123456789ABCDEF\r\n", lock_body, 401, "Unauthorized"},
       // Routes: the path is the target up to the first "?", not decoded.
       {"command with query", "POST", "/api/invoke?x=1", host + bearer, lock_body, 200, voice_reply},
       {"command path with slash", "POST", "/api/invoke/", host + bearer, lock_body, 405, "Method not allowed"},
@@ -194,9 +195,9 @@ TEST(Server, PageCarriesTheHostAttributeOnce) {
 // A refused command request is answered before its body is sent: the client
 // that expects "100 Continue" gets the refusal instead.
 TEST(Server, ExpectContinue) {
-  const std::string head_without_token =
-      "POST /api/invoke HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nContent-Length: " +
-      std::to_string(lock_body.size()) + "\r\n\r\n";
+  const std::string head_without_token = "POST /api/invoke HTTP/1.1\r\n" + host +
+                                         "Expect: 100-continue\r\nContent-Length: " + std::to_string(lock_body.size()) +
+                                         "\r\n\r\n";
   {
     Connection c(server_port());
     c.send(head_without_token);
@@ -211,8 +212,8 @@ TEST(Server, ExpectContinue) {
   }
   {
     Connection c(server_port());
-    c.send("POST /api/invoke HTTP/1.1\r\n" + host + bearer + "Expect: 100-continue\r\nContent-Length: " +
-           std::to_string(lock_body.size()) + "\r\n\r\n");
+    c.send("POST /api/invoke HTTP/1.1\r\n" + host + bearer +
+           "Expect: 100-continue\r\nContent-Length: " + std::to_string(lock_body.size()) + "\r\n\r\n");
     RawResponse go_on = c.read_response();
     EXPECT_EQ(go_on.status, 100);
     c.send(lock_body);

@@ -134,8 +134,13 @@ class Generator {
   }
 
   void text(std::string& out) {
-    static const char* const pieces[] = {"a", "b", "ab", "", "\\n", "\\\"", "\\u00e9", "\\ud83d\\ude00", "é",
-                                         "文", "\\/", "\\u0000", "k", "\xf0\x9f\x98\x80"};
+    static const char* const pieces[] = {"a",       "b",
+                                         "ab",      "",
+                                         "\\n",     "\\\"",
+                                         "\\u00e9", "\\ud83d\\ude00",
+                                         "é",       "文",
+                                         "\\/",     "\\u0000",
+                                         "k",       "\xf0\x9f\x98\x80"};
     out += '"';
     for (unsigned i = pick(4); i > 0; --i) out += pieces[pick(14)];
     out += '"';
@@ -215,7 +220,8 @@ class Generator {
 std::string mutated(std::string doc, std::mt19937& random) {
   if (doc.empty()) return doc;
   std::size_t at = random() % doc.size();
-  static const char bytes[] = {'"', '\\', ',', ':', '[', ']', '{', '}', '-', '.', 'e', '0', ' ', '\x01', '\xc3', '\xff'};
+  static const char bytes[] = {'"', '\\', ',', ':', '[', ']',    '{',    '}',
+                               '-', '.',  'e', '0', ' ', '\x01', '\xc3', '\xff'};
   switch (random() % 3) {
     case 0: doc[at] = bytes[random() % sizeof bytes]; break;
     case 1: doc.erase(at, 1); break;
@@ -227,22 +233,61 @@ std::string mutated(std::string doc, std::mt19937& random) {
 TEST(Document, EdgeCases) {
   const std::vector<std::string> docs = {
       // Boundaries and white space.
-      "", " ", "0", " 0 ", "\t\r\n[]\n", "0 0", "\xef\xbb\xbf{}", "[] x", "nul", "nulll", "truefalse",
+      "",
+      " ",
+      "0",
+      " 0 ",
+      "\t\r\n[]\n",
+      "0 0",
+      "\xef\xbb\xbf{}",
+      "[] x",
+      "nul",
+      "nulll",
+      "truefalse",
       // Grammar.
-      "[1,]", "[,1]", "[1 2]", "{\"a\":1,}", "{,}", "{\"a\" 1}", "{\"a\":}", "{1:2}", "[", "{\"a\":1", "\"abc",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "{\"a\":1,}",
+      "{,}",
+      "{\"a\" 1}",
+      "{\"a\":}",
+      "{1:2}",
+      "[",
+      "{\"a\":1",
+      "\"abc",
       // Numbers of every kind, at the edges of the word and of each kind.
-      "[0,-0,0.0,-0.0,1e0,1E+2,1e-2,01,-,+1,.5,1.,1e,2e+]", "1152921504606846975", "1152921504606846976",
-      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "1e309",
-      "-1e309", "1e-400", "[1.7976931348623157e308,5e-324]",
+      "[0,-0,0.0,-0.0,1e0,1E+2,1e-2,01,-,+1,.5,1.,1e,2e+]",
+      "1152921504606846975",
+      "1152921504606846976",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "1e309",
+      "-1e309",
+      "1e-400",
+      "[1.7976931348623157e308,5e-324]",
       // Texts: escapes, surrogates, UTF-8 and control characters.
-      R"(["\u00e9","\ud83d\ude00","\ud83d","\ude00x","\/\b\f\n\r\t\"\\","\x"])", "\"\\ud83d\\ude00\"",
-      "\"\\ud800\\u0041\"", "\"\xc3\xa9\"", "\"\xc3\x28\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"",
-      "\"\x1f\"", "\"a\x7f\"",
+      R"(["\u00e9","\ud83d\ude00","\ud83d","\ude00x","\/\b\f\n\r\t\"\\","\x"])",
+      "\"\\ud83d\\ude00\"",
+      "\"\\ud800\\u0041\"",
+      "\"\xc3\xa9\"",
+      "\"\xc3\x28\"",
+      "\"\xed\xa0\x80\"",
+      "\"\xf4\x90\x80\x80\"",
+      "\"\x1f\"",
+      "\"a\x7f\"",
       // Objects: repeated keys, keys out of order, escaped keys equal to plain ones.
-      R"({"b":1,"a":2,"a":3})", R"({"a":{"x":1},"a":[2]})", R"({"\u0061":1,"a":2,"b":{"b":1,"b":null}})",
-      R"({"":0,"":1})", R"({"a":1,"b":2,"c":3})", R"({"c":1,"b":2,"a":3})",
+      R"({"b":1,"a":2,"a":3})",
+      R"({"a":{"x":1},"a":[2]})",
+      R"({"\u0061":1,"a":2,"b":{"b":1,"b":null}})",
+      R"({"":0,"":1})",
+      R"({"a":1,"b":2,"c":3})",
+      R"({"c":1,"b":2,"a":3})",
       // Depth.
-      std::string(127, '[') + std::string(127, ']'), std::string(128, '[') + std::string(128, ']'),
+      std::string(127, '[') + std::string(127, ']'),
+      std::string(128, '[') + std::string(128, ']'),
   };
   for (const std::string& doc : docs) expect_same(doc);
 }

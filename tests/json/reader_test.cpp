@@ -64,11 +64,15 @@ TEST(TextReader, WhiteSpaceAndDocumentBoundaries) {
       {"\"x\"", true},
       {"", false},
       {" \n", false},
-      {"\f1", false},                 // form feed is no JSON white space
+      {"\f1", false},  // form feed is no JSON white space
       {"\v1", false},
       {"1\f", false},
-      {"\xC2\xA0" "1", false},        // no-break space
-      {"\xEF\xBB\xBF" "1", false},    // byte-order mark
+      {"\xC2\xA0"
+       "1",
+       false},  // no-break space
+      {"\xEF\xBB\xBF"
+       "1",
+       false},  // byte-order mark
       {"\xEF\xBB\xBF{}", false},
       {"1 x", false},
       {"1 2", false},
@@ -133,7 +137,7 @@ TEST(TextReader, DepthLimit) {
   EXPECT_TRUE(skip_text(nested_arrays(27), 100));
   EXPECT_FALSE(skip_text(nested_arrays(28), 100));
   EXPECT_FALSE(value_text(nested_arrays(28), nullptr, 100));
-  EXPECT_TRUE(value_text("1", nullptr, 127));       // scalars open no level
+  EXPECT_TRUE(value_text("1", nullptr, 127));  // scalars open no level
   EXPECT_FALSE(value_text("[]", nullptr, 127));
 }
 
@@ -183,8 +187,12 @@ TEST(TextReader, Numbers) {
   }
   std::vector<Case> table;
   for (const auto& c : accepted) table.push_back({c.doc, true});
-  for (std::string bad : {"1e400", "-1e400", "1.8e308", "1e999999999999999999", "01", "-01", "00", "+1", ".5",
-                          "-.5", "1.", "1.e3", "-", "1e", "1e+", "1e-", "0x10", "1_000", "--1", "- 1", "1.5.2"})
+  for (std::string bad : {"1e400", "-1e400", "1.8e308", "1e999999999999999999",
+                          "01",    "-01",    "00",      "+1",
+                          ".5",    "-.5",    "1.",      "1.e3",
+                          "-",     "1e",     "1e+",     "1e-",
+                          "0x10",  "1_000",  "--1",     "- 1",
+                          "1.5.2"})
     table.push_back({bad, false});
   table.push_back({std::string(400, '9'), false});  // beyond double range
   table.push_back({"[1e400]", false});
@@ -201,27 +209,29 @@ TEST(TextReader, Utf8) {
       {"\"\xED\x9F\xBF\"", true},              // U+D7FF
       {"\"\xEE\x80\x80\"", true},              // U+E000
       {"\"\x7F\"", true},
-      {"\"\xC0\x80\"", false},                 // overlong NUL
-      {"\"\xC1\xBF\"", false},                 // overlong
-      {"\"\xE0\x80\x80\"", false},             // overlong
-      {"\"\xE0\x9F\xBF\"", false},             // overlong
-      {"\"\xF0\x80\x80\x80\"", false},         // overlong
-      {"\"\xF0\x8F\xBF\xBF\"", false},         // overlong
-      {"\"\xED\xA0\x80\"", false},             // U+D800 encoded
-      {"\"\xED\xBF\xBF\"", false},             // U+DFFF encoded
-      {"\"\xF4\x90\x80\x80\"", false},         // above U+10FFFF
+      {"\"\xC0\x80\"", false},          // overlong NUL
+      {"\"\xC1\xBF\"", false},          // overlong
+      {"\"\xE0\x80\x80\"", false},      // overlong
+      {"\"\xE0\x9F\xBF\"", false},      // overlong
+      {"\"\xF0\x80\x80\x80\"", false},  // overlong
+      {"\"\xF0\x8F\xBF\xBF\"", false},  // overlong
+      {"\"\xED\xA0\x80\"", false},      // U+D800 encoded
+      {"\"\xED\xBF\xBF\"", false},      // U+DFFF encoded
+      {"\"\xF4\x90\x80\x80\"", false},  // above U+10FFFF
       {"\"\xF5\x80\x80\x80\"", false},
       {"\"\xFF\"", false},
-      {"\"\x80\"", false},                     // lone continuation byte
-      {"\"\xC3\"", false},                     // truncated before the quote
+      {"\"\x80\"", false},  // lone continuation byte
+      {"\"\xC3\"", false},  // truncated before the quote
       {"\"\xE4\xB8\"", false},
       {"\"\xF0\x9F\x98\"", false},
-      {"\"\xC3", false},                       // truncated at end of input
+      {"\"\xC3", false},  // truncated at end of input
       {"\"\xE4\xB8", false},
-      {"\"\xC3\x28\"", false},                 // bad continuation
-      {"{\"\xC3\x28\":1}", false},             // same in a key
+      {"\"\xC3\x28\"", false},      // bad continuation
+      {"{\"\xC3\x28\":1}", false},  // same in a key
       {"{\"\xC3\xA9\":1}", true},
-      {"\"abcdefghijklmnop\xFF" "abcdefgh\"", false},  // inside a long run
+      {"\"abcdefghijklmnop\xFF"
+       "abcdefgh\"",
+       false},  // inside a long run
   });
 }
 
@@ -238,7 +248,9 @@ TEST(TextReader, EscapesAndSurrogates) {
       {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
       {R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF"},
       {R"("\u0000")", std::string("\0", 1)},
-      {R"("a\u001fb")", "a\x1F" "b"},
+      {R"("a\u001fb")",
+       "a\x1F"
+       "b"},
       {R"("plain text, long enough for the fast path")", "plain text, long enough for the fast path"},
   };
   for (const auto& c : accepted) {
@@ -249,10 +261,10 @@ TEST(TextReader, EscapesAndSurrogates) {
   }
   std::vector<Case> table;
   for (const auto& c : accepted) table.push_back({c.doc, true});
-  for (std::string bad : {R"("\ud800")", R"("\udc00")", R"("\udfff")", R"("\ud800\u0041")", R"("\ud800\ud800")",
-                          R"("\ud800x")", R"("\ud800\")", R"("\ud800\n")", R"("\ude00\ud83d")", R"("\uZZZZ")",
-                          R"("\u12")", R"("\u12G4")", R"("\x41")", R"("\a")", R"("\'")", R"("\U0041")", R"("\)",
-                          R"("\u)", R"("\ud83d\ude0)"})
+  for (std::string bad :
+       {R"("\ud800")", R"("\udc00")", R"("\udfff")", R"("\ud800\u0041")", R"("\ud800\ud800")", R"("\ud800x")",
+        R"("\ud800\")", R"("\ud800\n")", R"("\ude00\ud83d")", R"("\uZZZZ")", R"("\u12")", R"("\u12G4")", R"("\x41")",
+        R"("\a")", R"("\'")", R"("\U0041")", R"("\)", R"("\u)", R"("\ud83d\ude0)"})
     table.push_back({bad, false});
   table.push_back({R"({"\ud800":1})", false});
   expect_verdicts(table);
@@ -262,7 +274,10 @@ TEST(TextReader, ControlCharactersInStrings) {
   std::vector<Case> table;
   for (int c = 0; c < 0x20; ++c) table.push_back({std::string("\"a") + static_cast<char>(c) + "b\"", false});
   table.push_back({"{\"a\tb\":1}", false});
-  table.push_back({"\"a\x7F" "b\"", true});
+  table.push_back(
+      {"\"a\x7F"
+       "b\"",
+       true});
   expect_verdicts(table);
 }
 
@@ -442,12 +457,14 @@ TEST(Reader, TypedReadsRefuseOtherTokens) {
       {"boolean", [](json::Reader& r) { r.boolean(); }},
       {"string", [](json::Reader& r) { r.string(); }},
       {"number", [](json::Reader& r) { r.number(); }},
-      {"object", [](json::Reader& r) {
+      {"object",
+       [](json::Reader& r) {
          std::string k;
          r.begin_object();
          while (r.next_key(k)) r.skip();
        }},
-      {"array", [](json::Reader& r) {
+      {"array",
+       [](json::Reader& r) {
          r.begin_array();
          while (r.next_element()) r.skip();
        }},

@@ -78,7 +78,8 @@ TEST(Object, KeepsKeysSortedAndUnique) {
 }
 
 TEST(Object, FromUnsortedKeepsTheValueGivenLast) {
-  Object o = Object::from_unsorted({{"b", Value(1)}, {"a", Value(2)}, {"a", Value(3)}, {"c", Value(4)}, {"b", Value(5)}});
+  Object o =
+      Object::from_unsorted({{"b", Value(1)}, {"a", Value(2)}, {"a", Value(3)}, {"c", Value(4)}, {"b", Value(5)}});
   ASSERT_EQ(o.size(), 3u);
   EXPECT_EQ(o.members()[0], (json::Member{"a", Value(3)}));
   EXPECT_EQ(o.members()[1], (json::Member{"b", Value(5)}));

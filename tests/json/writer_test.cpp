@@ -130,8 +130,7 @@ TEST(Writer, PrettyForm) {
   EXPECT_EQ(json::write_pretty(Value(json::Array{})), "[]");
   EXPECT_EQ(json::write_pretty(obj({})), "{}");
   EXPECT_EQ(json::write_pretty(Value("s")), "\"s\"");
-  EXPECT_EQ(json::write_pretty(Value(json::Array{Value(json::Array{Value(json::Array{})})})),
-            "[\n  [\n    []\n  ]\n]");
+  EXPECT_EQ(json::write_pretty(Value(json::Array{Value(json::Array{Value(json::Array{})})})), "[\n  [\n    []\n  ]\n]");
 }
 
 TEST(Writer, StreamsKeysInTheOrderGiven) {

@@ -59,19 +59,19 @@ TEST(Connections, HalfSentConnectionsNeitherLockOutNorStay) {
         other.send("GET /api/runtime HTTP/1.1\r\nHost: localhost:5011\r\n\r\n");
         http_test::RawResponse runtime = other.read_response(3000);
         if (runtime.body == R"({"persistent":true,"platform":"web"})") {
-          answered_ms = static_cast<int>(
-              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened).count());
+          answered_ms =
+              static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened).count());
         }
 
         // The server ends every stalled connection by itself.
         const Clock::time_point deadline = opened + std::chrono::seconds(60);
         for (auto& c : idle) {
-          int left = static_cast<int>(
-              std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+          int left =
+              static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
           if (left > 0 && c->readable(left) && c->read_response(1000).status == 0) {
             ++closed;
-            last_closed_s = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - opened).count());
+            last_closed_s =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - opened).count());
           }
         }
       },

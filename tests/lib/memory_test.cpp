@@ -65,7 +65,8 @@ TEST(WipingHeap, FreedBlocksAreZeroed) {
   };
   constexpr std::align_val_t wide{64};
   const std::vector<Form> forms = {
-      {"new, delete", [](std::size_t n) { return ::operator new(n); }, [](void* p, std::size_t) { ::operator delete(p); }},
+      {"new, delete", [](std::size_t n) { return ::operator new(n); },
+       [](void* p, std::size_t) { ::operator delete(p); }},
       {"new, sized delete", [](std::size_t n) { return ::operator new(n); },
        [](void* p, std::size_t n) { ::operator delete(p, n); }},
       {"new[], delete[]", [](std::size_t n) { return ::operator new[](n); },
@@ -150,8 +151,8 @@ TEST(ProgramSettings, NotDumpableNoCoreDescriptorsRaised) {
   fs::create_directories(root);
   std::string limits;
   program_test::run(
-      {"CORVANTA_DATA_DIR=" + (root / "data").string(), "CORVANTA_BIND=127.0.0.1:" +
-                                                            std::to_string(program_test::free_port())},
+      {"CORVANTA_DATA_DIR=" + (root / "data").string(),
+       "CORVANTA_BIND=127.0.0.1:" + std::to_string(program_test::free_port())},
       root,
       [&](pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
@@ -225,7 +226,8 @@ std::optional<std::vector<Hit>> scan(pid_t pid, const std::vector<std::string>& 
       read_any = true;
       std::string_view view(bytes.data(), static_cast<std::size_t>(got));
       for (const std::string& m : markers) {
-        for (std::size_t pos = view.find(m); pos != std::string_view::npos && pos < piece; pos = view.find(m, pos + 1)) {
+        for (std::size_t pos = view.find(m); pos != std::string_view::npos && pos < piece;
+             pos = view.find(m, pos + 1)) {
           hits.push_back({m, at + pos, line});
         }
       }
@@ -255,12 +257,12 @@ TEST(ProgramMemory, NoRecordPlaintextAfterLock) {
   program_test::run(
       {"CORVANTA_DATA_DIR=" + (root / "data").string(), "CORVANTA_BIND=127.0.0.1:" + std::to_string(port),
        "CORVANTA_ACCESS_TOKEN=" + token},
-      root,
-      [&](pid_t pid) {
+      root, [&](pid_t pid) {
         // One keep-alive connection, as a browser holds it, still open
         // while the memory is read.
         http_test::Connection c(port);
-        replies.push_back(invoke(c, token, R"({"command":"initialize_vault","args":{"password":"Plenty of words make a password"}})"));
+        replies.push_back(invoke(
+            c, token, R"({"command":"initialize_vault","args":{"password":"Plenty of words make a password"}})"));
         std::string loaded = invoke(c, token, R"({"command":"load_snapshot"})");
         const std::string prefix = R"({"data":)", suffix = R"(,"ok":true})";
         ASSERT_EQ(loaded.rfind(prefix, 0), 0u) << loaded;
@@ -269,8 +271,8 @@ TEST(ProgramMemory, NoRecordPlaintextAfterLock) {
         const std::string entity =
             R"({"id":")" + id + R"(","name":")" + name +
             R"(","templateId":null,"category":"Email","status":"ACTIVE","privacy":"PRIVATE","tags":[],)"
-            R"("fields":[{"id":"5d7c3a8e-1f2b-4c6d-8e9f-0a1b2c3d4e5f","entityId":")" + id +
-            R"(","key":"note","valueType":"text","value":")" + value +
+            R"("fields":[{"id":"5d7c3a8e-1f2b-4c6d-8e9f-0a1b2c3d4e5f","entityId":")" +
+            id + R"(","key":"note","valueType":"text","value":")" + value +
             R"(","privacy":"PRIVATE","searchable":true,"sourceOfTruth":null}],)"
             R"("createdAt":"2026-03-01T08:00:00+00:00","updatedAt":"2026-03-01T08:00:00+00:00"})";
         std::size_t at = snapshot.find(R"("entities":[])");

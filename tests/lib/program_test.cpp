@@ -35,9 +35,8 @@ using program_test::run;
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("corvanta-program-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("corvanta-program-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "work");
   }
@@ -59,37 +58,44 @@ TEST_F(Program, StartsAndPrintsItsLine) {
   struct Case {
     std::string name;
     std::vector<std::string> env;
-    std::string line;     // a regular expression
-    fs::path data_dir;    // created by the start
+    std::string line;   // a regular expression
+    fs::path data_dir;  // created by the start
   };
   const std::vector<Case> cases = {
-      {"only HOME", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0"}, hex_line,
+      {"only HOME", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0"}, hex_line, home / ".local/share/corvanta"},
+      {"data dir as given",
+       {"HOME=" + home.string(), "CORVANTA_DATA_DIR=" + (root_ / "d1/deep").string(), "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line,
+       root_ / "d1/deep"},
+      {"XDG data home",
+       {"HOME=" + home.string(), "XDG_DATA_HOME=" + (root_ / "xdg").string(), "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line,
+       root_ / "xdg/corvanta"},
+      {"empty XDG data home is the working directory",
+       {"HOME=" + home.string(), "XDG_DATA_HOME=", "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line,
+       root_ / "work/corvanta"},
+      {"data dir not UTF-8 counts as unset",
+       {"HOME=" + home.string(), "CORVANTA_DATA_DIR=\xff\xfe", "CORVANTA_BIND=127.0.0.1:0"},
+       hex_line,
        home / ".local/share/corvanta"},
-      {"data dir as given", {"HOME=" + home.string(), "CORVANTA_DATA_DIR=" + (root_ / "d1/deep").string(),
-                             "CORVANTA_BIND=127.0.0.1:0"},
-       hex_line, root_ / "d1/deep"},
-      {"XDG data home", {"HOME=" + home.string(), "XDG_DATA_HOME=" + (root_ / "xdg").string(),
-                         "CORVANTA_BIND=127.0.0.1:0"},
-       hex_line, root_ / "xdg/corvanta"},
-      {"empty XDG data home is the working directory", {"HOME=" + home.string(), "XDG_DATA_HOME=",
-                                                       "CORVANTA_BIND=127.0.0.1:0"},
-       hex_line, root_ / "work/corvanta"},
-      {"data dir not UTF-8 counts as unset", {"HOME=" + home.string(), "CORVANTA_DATA_DIR=\xff\xfe",
-                                              "CORVANTA_BIND=127.0.0.1:0"},
-       hex_line, home / ".local/share/corvanta"},
-      {"given token on loopback is printed", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
-                                              "CORVANTA_ACCESS_TOKEN=" + token40},
-       "http://localhost:5011/#access=" + token40 + "\n", home / ".local/share/corvanta"},
-      {"token with characters to encode", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
-                                           "CORVANTA_ACCESS_TOKEN=abc+def&ghi#jkl mno=0123456789abcdefgh"},
+      {"given token on loopback is printed",
+       {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + token40},
+       "http://localhost:5011/#access=" + token40 + "\n",
+       home / ".local/share/corvanta"},
+      {"token with characters to encode",
+       {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
+        "CORVANTA_ACCESS_TOKEN=abc+def&ghi#jkl mno=0123456789abcdefgh"},
        "http://localhost:5011/#access=abc%2Bdef%26ghi%23jkl%20mno%3D0123456789abcdefgh\n",
        home / ".local/share/corvanta"},
-      {"origin with trailing slash", {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0",
-                                      "CORVANTA_ORIGIN=http://localhost:5011/"},
-       "http://localhost:5011//#access=[0-9a-f]{64}\n", home / ".local/share/corvanta"},
-      {"remote listen address with a token", {"HOME=" + home.string(), "CORVANTA_BIND=localhost:0",
-                                              "CORVANTA_ACCESS_TOKEN=" + token40},
-       "Corvanta listening on localhost:0\n", home / ".local/share/corvanta"},
+      {"origin with trailing slash",
+       {"HOME=" + home.string(), "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ORIGIN=http://localhost:5011/"},
+       "http://localhost:5011//#access=[0-9a-f]{64}\n",
+       home / ".local/share/corvanta"},
+      {"remote listen address with a token",
+       {"HOME=" + home.string(), "CORVANTA_BIND=localhost:0", "CORVANTA_ACCESS_TOKEN=" + token40},
+       "Corvanta listening on localhost:0\n",
+       home / ".local/share/corvanta"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,23 +132,31 @@ TEST_F(Program, Failures) {
   };
   const std::vector<Case> cases = {
       {"no data directory variable", {"CORVANTA_BIND=127.0.0.1:0"}, "", false},
-      {"data directory cannot be created", {h, "CORVANTA_DATA_DIR=" + (root_ / "file/sub").string(),
-                                            "CORVANTA_ORIGIN=ftp://x/"},
-       "无法创建数据目录\n", false},
+      {"data directory cannot be created",
+       {h, "CORVANTA_DATA_DIR=" + (root_ / "file/sub").string(), "CORVANTA_ORIGIN=ftp://x/"},
+       "无法创建数据目录\n",
+       false},
       {"origin no URL", {h, "CORVANTA_ORIGIN=http://"}, "CORVANTA_ORIGIN 无效\n", true},
       {"origin scheme", {h, "CORVANTA_ORIGIN=ftp://localhost/"}, "CORVANTA_ORIGIN 必须是网站来源地址\n", true},
-      {"origin path, before the token rule", {h, "CORVANTA_ORIGIN=http://localhost:5011/app",
-                                              "CORVANTA_BIND=0.0.0.0:0"},
-       "CORVANTA_ORIGIN 必须是网站来源地址\n", true},
+      {"origin path, before the token rule",
+       {h, "CORVANTA_ORIGIN=http://localhost:5011/app", "CORVANTA_BIND=0.0.0.0:0"},
+       "CORVANTA_ORIGIN 必须是网站来源地址\n",
+       true},
       {"origin without scheme", {h, "CORVANTA_ORIGIN=localhost:5011"}, "CORVANTA_ORIGIN 必须是网站来源地址\n", true},
       {"remote without token", {h, "CORVANTA_BIND=0.0.0.0:5011"}, "远程网页必须配置 CORVANTA_ACCESS_TOKEN\n", true},
-      {"localhost without token", {h, "CORVANTA_BIND=localhost:5011"}, "远程网页必须配置 CORVANTA_ACCESS_TOKEN\n",
+      {"localhost without token",
+       {h, "CORVANTA_BIND=localhost:5011"},
+       "远程网页必须配置 CORVANTA_ACCESS_TOKEN\n",
        true},
       {"empty token", {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN="}, "网页访问口令至少 32 个字符\n", true},
-      {"short token", {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + std::string(31, 'x')},
-       "网页访问口令至少 32 个字符\n", true},
-      {"long token", {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + std::string(513, 'x')},
-       "网页访问口令至少 32 个字符\n", true},
+      {"short token",
+       {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + std::string(31, 'x')},
+       "网页访问口令至少 32 个字符\n",
+       true},
+      {"long token",
+       {h, "CORVANTA_BIND=127.0.0.1:0", "CORVANTA_ACCESS_TOKEN=" + std::string(513, 'x')},
+       "网页访问口令至少 32 个字符\n",
+       true},
       {"port taken, before the token length", {h, busy_bind, "CORVANTA_ACCESS_TOKEN=short"}, "网页端口被占用\n", true},
       {"port not a number", {h, "CORVANTA_BIND=127.0.0.1:http"}, "网页端口被占用\n", true},
   };
@@ -171,16 +185,15 @@ TEST_F(Program, Serves) {
   http_test::RawResponse runtime, page, command;
   const std::string host = "Host: localhost:5011\r\n";
   ProgramRun r = run({"HOME=" + (root_ / "home").string(), "CORVANTA_BIND=127.0.0.1:" + std::to_string(port),
-               "CORVANTA_ACCESS_TOKEN=" + token40},
-              root_ / "work", [&](pid_t) {
-                runtime = http_test::exchange(port, "GET /api/runtime HTTP/1.1\r\n" + host + "\r\n");
-                page = http_test::exchange(port, "GET / HTTP/1.1\r\n" + host + "\r\n");
-                std::string body = R"({"command":"quick_capture_status"})";
-                command = http_test::exchange(port, "POST /api/invoke HTTP/1.1\r\n" + host +
-                                                        "Authorization: Bearer " + token40 +
-                                                        "\r\nContent-Length: " + std::to_string(body.size()) +
-                                                        "\r\n\r\n" + body);
-              });
+                      "CORVANTA_ACCESS_TOKEN=" + token40},
+                     root_ / "work", [&](pid_t) {
+                       runtime = http_test::exchange(port, "GET /api/runtime HTTP/1.1\r\n" + host + "\r\n");
+                       page = http_test::exchange(port, "GET / HTTP/1.1\r\n" + host + "\r\n");
+                       std::string body = R"({"command":"quick_capture_status"})";
+                       command = http_test::exchange(
+                           port, "POST /api/invoke HTTP/1.1\r\n" + host + "Authorization: Bearer " + token40 +
+                                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+                     });
   EXPECT_EQ(r.status, std::nullopt) << r.err;
   EXPECT_EQ(runtime.body, R"({"persistent":true,"platform":"web"})");
   EXPECT_NE(page.body.find("<html data-corvanta-host"), std::string::npos);

@@ -47,8 +47,8 @@ TEST(Startup, DataDirectory) {
 }
 
 TEST(Startup, CreateDataDirectory) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() /
-                               ("corvanta-startup-" + std::to_string(::getpid()));
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("corvanta-startup-" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
 
@@ -147,8 +147,7 @@ TEST(Startup, AccessToken) {
 TEST(Startup, StartLine) {
   const std::string hex(64, 'a');
   EXPECT_EQ(lib::start_line("127.0.0.1:5011", "http://localhost:5011", hex), "http://localhost:5011/#access=" + hex);
-  EXPECT_EQ(lib::start_line("127.0.0.1:5011", "http://localhost:5011/", hex),
-            "http://localhost:5011//#access=" + hex);
+  EXPECT_EQ(lib::start_line("127.0.0.1:5011", "http://localhost:5011/", hex), "http://localhost:5011//#access=" + hex);
   EXPECT_EQ(lib::start_line("0.0.0.0:5011", "http://localhost:5011", hex), "Corvanta listening on 0.0.0.0:5011");
   EXPECT_EQ(lib::start_line("localhost:5011", "http://x", hex), "Corvanta listening on localhost:5011");
   // Characters that the fragment would read differently are encoded.

@@ -41,9 +41,10 @@ TEST_F(SqliteRecordStoreTest, OpenCreatesPrivateDatabaseWithSchema) {
                   "NOT LIKE 'sqlite_autoindex%'"),
             "3");
   EXPECT_EQ(query("SELECT COUNT(*) || ':' || MIN(version) FROM schema_migrations"), "1:1");
-  EXPECT_EQ(query("SELECT applied_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' "
-                  "FROM schema_migrations"),
-            "1");
+  EXPECT_EQ(
+      query("SELECT applied_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' "
+            "FROM schema_migrations"),
+      "1");
 }
 
 TEST_F(SqliteRecordStoreTest, JournalIsAsPrivateAsTheDatabase) {
@@ -52,9 +53,9 @@ TEST_F(SqliteRecordStoreTest, JournalIsAsPrivateAsTheDatabase) {
   // journal on disk long enough to look at it.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN; DELETE FROM schema_migrations;", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN; DELETE FROM schema_migrations;", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   std::filesystem::path journal = path_.string() + "-journal";
   EXPECT_TRUE(std::filesystem::exists(journal));
   EXPECT_EQ(mode_of(journal), 0600);
@@ -103,7 +104,7 @@ TEST_F(SqliteRecordStoreTest, OpenFailures) {
 
   std::filesystem::remove(path_);
   const std::filesystem::path unopenable[] = {
-      dir_,                                 // a directory
+      dir_,                                // a directory
       dir_ / "missing" / "varnel.sqlite",  // a missing folder
       std::filesystem::path(std::string("var\0nel.sqlite", 14)),
   };
@@ -121,8 +122,10 @@ TEST_F(SqliteRecordStoreTest, WriteThenReadReturnsRecordsById) {
   store::VaultMeta meta = sample_meta();
   meta.wrappedKey.id = "ignored";  // the wrapped key's id is not stored
   std::vector<crypto::EncryptedRecord> records = {
-      record("manifest", 1), record("f47ac10b-58cc-4372-a567-0e02b2c3d479", 2),
-      record("0f8fad5b-d9cb-469f-a165-70867728950e", 3), record("7c9e6679-7425-40de-944b-e07fc1f90ae7", 4, 16),
+      record("manifest", 1),
+      record("f47ac10b-58cc-4372-a567-0e02b2c3d479", 2),
+      record("0f8fad5b-d9cb-469f-a165-70867728950e", 3),
+      record("7c9e6679-7425-40de-944b-e07fc1f90ae7", 4, 16),
       record("empty", 5, 0),
   };
   ASSERT_FALSE(s.write(meta, records));
@@ -165,13 +168,13 @@ TEST_F(SqliteRecordStoreTest, FailedWriteLeavesFileUnchanged) {
       {"record insert refused",
        "CREATE TRIGGER t BEFORE INSERT ON encrypted_records WHEN NEW.id = 'b' BEGIN SELECT RAISE(ABORT, 'no'); END;",
        fine, "记录写入失败"},
-      {"header insert refused",
-       "CREATE TRIGGER t BEFORE INSERT ON vault_meta BEGIN SELECT RAISE(ABORT, 'no'); END;", fine, "库头写入失败"},
+      {"header insert refused", "CREATE TRIGGER t BEFORE INSERT ON vault_meta BEGIN SELECT RAISE(ABORT, 'no'); END;",
+       fine, "库头写入失败"},
       {"record deletion refused",
        "CREATE TRIGGER t BEFORE DELETE ON encrypted_records BEGIN SELECT RAISE(ABORT, 'no'); END;", fine,
        "存储事务失败"},
-      {"header deletion refused",
-       "CREATE TRIGGER t BEFORE DELETE ON vault_meta BEGIN SELECT RAISE(ABORT, 'no'); END;", fine, "存储事务失败"},
+      {"header deletion refused", "CREATE TRIGGER t BEFORE DELETE ON vault_meta BEGIN SELECT RAISE(ABORT, 'no'); END;",
+       fine, "存储事务失败"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,8 +256,9 @@ TEST_F(SqliteRecordStoreTest, HeaderColumnsMustHaveTheirStorageClass) {
     const char* values;  // the eight values of the one header row
     const char* message;
   };
-  const char* good_tail = "'Argon2id', '{\"memoryKib\":65536,\"iterations\":3,\"lanes\":4}', x'11', "
-                          "'XChaCha20-Poly1305', x'22', x'33'";
+  const char* good_tail =
+      "'Argon2id', '{\"memoryKib\":65536,\"iterations\":3,\"lanes\":4}', x'11', "
+      "'XChaCha20-Poly1305', x'22', x'33'";
   const std::string ok_values = std::string("'id', 1, ") + good_tail;
   const Case cases[] = {
       {"version -1", "'id', -1, ARGS", "数据库元数据损坏"},
@@ -268,7 +272,8 @@ TEST_F(SqliteRecordStoreTest, HeaderColumnsMustHaveTheirStorageClass) {
        "x'22', x'33'",
        "数据库元数据损坏"},
       {"kdf name as blob",
-       "'id', 1, x'41', '{\"memoryKib\":65536,\"iterations\":3,\"lanes\":4}', x'11', 'XChaCha20-Poly1305', x'22', x'33'",
+       "'id', 1, x'41', '{\"memoryKib\":65536,\"iterations\":3,\"lanes\":4}', x'11', 'XChaCha20-Poly1305', x'22', "
+       "x'33'",
        "数据库元数据损坏"},
       {"wrap nonce as integer",
        "'id', 1, 'Argon2id', '{\"memoryKib\":65536,\"iterations\":3,\"lanes\":4}', x'11', 'XChaCha20-Poly1305', 5, "

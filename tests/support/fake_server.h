@@ -81,8 +81,9 @@ class FakeServer {
       const char* source = std::getenv("CORVANTA_SOURCE_DIR");
       if (!source) throw std::runtime_error("CORVANTA_SOURCE_DIR is not set");
       std::string program = std::string(source) + "/tests/support/fake_http_server.py";
-      std::vector<std::string> args = {"/usr/bin/python3", program, "--script", (dir_ / "script.json").string(),
-                                       "--log", (dir_ / "log.jsonl").string()};
+      std::vector<std::string> args = {
+          "/usr/bin/python3",           program, "--script", (dir_ / "script.json").string(), "--log",
+          (dir_ / "log.jsonl").string()};
       if (options.tls) {
         make_certificate();
         args.insert(args.end(), {"--cert", (dir_ / "cert.pem").string(), "--key", (dir_ / "key.pem").string()});
@@ -135,8 +136,8 @@ class FakeServer {
 
   // Waits up to `timeout` until at least `count` entries are recorded (for
   // entries that the server writes after the client has given up).
-  std::vector<RecordedRequest> wait_for(std::size_t count, std::chrono::milliseconds timeout =
-                                                               std::chrono::seconds(5)) const {
+  std::vector<RecordedRequest> wait_for(std::size_t count,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
     auto end = std::chrono::steady_clock::now() + timeout;
     auto seen = requests();
     while (seen.size() < count && std::chrono::steady_clock::now() < end) {
@@ -187,10 +188,10 @@ class FakeServer {
 
   void make_certificate() {
     tls_ = true;
-    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                          " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                          (dir_ / "key.pem").string() + "' -out '" + (dir_ / "cert.pem").string() +
-                          "' >/dev/null 2>&1";
+    std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        (dir_ / "key.pem").string() + "' -out '" + (dir_ / "cert.pem").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed");
   }
 

@@ -19,12 +19,13 @@
 
 namespace json_view {
 
-using corvanta::sync::MergeResult;
 using corvanta::sync::max_label_chars;
+using corvanta::sync::MergeResult;
 using corvanta::sync::portable;
 using corvanta::sync::validation_label_prefix;
 
-inline constexpr std::array<std::string_view, 5> collections{"entities", "relations", "events", "captures", "proposals"};
+inline constexpr std::array<std::string_view, 5> collections{"entities", "relations", "events", "captures",
+                                                             "proposals"};
 
 // The JSON view of the portable copy (revision 0, no model settings; the
 // login record is never part of a snapshot's JSON), built without copying
@@ -142,7 +143,6 @@ inline bool same_records(const json::Value& a, const json::Value& b, std::string
   return true;
 }
 
-
 inline core::Outcome<bool> equal(const domain::Snapshot& a, const domain::Snapshot& b) {
   auto va = view_of(a);
   auto vb = view_of(b);
@@ -163,7 +163,7 @@ inline core::Outcome<bool> equal(const domain::Snapshot& a, const domain::Snapsh
 }
 
 inline core::Outcome<MergeResult> merge(const domain::Snapshot& base, const domain::Snapshot& local,
-                                 const domain::Snapshot& remote, const std::optional<std::string>& strategy) {
+                                        const domain::Snapshot& remote, const std::optional<std::string>& strategy) {
   auto vb = view_of(base);
   if (!vb) return core::fail("同步基线编码失败");
   auto vl = view_of(local);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "json_view_merge.h"
-#include "sync/merge.h"
 #include "support/collection.h"
+#include "sync/merge.h"
 
 namespace {
 
@@ -48,12 +48,12 @@ json::Value field_value(int kind, std::mt19937& order) {
     case 7: return json::Array{2, 1};
     case 8:
     case 9:
-      return object_of({{"a", json::Array{1, object_of({{"b", kind == 8 ? json::Value(2.5) : json::Value(2)},
-                                                         {"c", nullptr}},
-                                                        order)}},
-                        {"d", "x"},
-                        {"e", json::Object()}},
-                       order);
+      return object_of(
+          {{"a",
+            json::Array{1, object_of({{"b", kind == 8 ? json::Value(2.5) : json::Value(2)}, {"c", nullptr}}, order)}},
+           {"d", "x"},
+           {"e", json::Object()}},
+          order);
     default: return object_of({{"d", "x"}, {"a", json::Array{1}}}, order);
   }
 }
@@ -169,8 +169,8 @@ struct World {
     item.type = "Account";
     item.status = "ACTIVE";
     item.evidence = "captured";
-    item.attributes = object_of({{"count", version == 1 ? json::Value(2.0) : json::Value(2)}, {"note", "n"}}, order)
-                          .as_object();
+    item.attributes =
+        object_of({{"count", version == 1 ? json::Value(2.0) : json::Value(2)}, {"note", "n"}}, order).as_object();
     p.content.entitiesToCreate = {item};
     p.provider = "model";
     p.createdAt = "2026-03-01T08:05:09+00:00";
@@ -201,9 +201,9 @@ void shuffle_with_duplicate(std::vector<Record>& list, std::mt19937& random, con
 }
 
 struct Shape {
-  bool proposals = false;       // proposal records, which mostly break the rules
-  bool duplicates = false;      // now and then a second entity of an id
-  bool every_entity = false;    // no side drops an entity, so relations hold
+  bool proposals = false;     // proposal records, which mostly break the rules
+  bool duplicates = false;    // now and then a second entity of an id
+  bool every_entity = false;  // no side drops an entity, so relations hold
 };
 
 // One side of one seed: `pick` chooses a version of each id, `random` the
@@ -212,8 +212,8 @@ domain::Snapshot side(const World& w, std::mt19937& random, const Shape& shape) 
   Pick pick{std::mt19937(random())};
   domain::Snapshot s;
   s.revision = random() % 5;
-  const auto ev = pick.versions(w.entities, 3, shape.every_entity), rv = pick.versions(w.relations, 4), vv = pick.versions(w.events, 4),
-             cv = pick.versions(w.captures, 4), pv = pick.versions(w.proposals, 4);
+  const auto ev = pick.versions(w.entities, 3, shape.every_entity), rv = pick.versions(w.relations, 4),
+             vv = pick.versions(w.events, 4), cv = pick.versions(w.captures, 4), pv = pick.versions(w.proposals, 4);
   for (int i = 0; i < w.entities; ++i)
     if (ev[i] >= 0) s.entities.push_back(w.entity(i, ev[i], random));
   for (int j = 0; j < w.relations; ++j)

@@ -8,11 +8,11 @@
 
 namespace {
 
+using collection::entity;
+using collection::with_entities;
 using corvanta::sync::equal;
 using corvanta::sync::merge;
 using corvanta::sync::portable;
-using collection::entity;
-using collection::with_entities;
 
 using Version = std::optional<std::string>;  // an entity's name; none: absent
 
@@ -87,8 +87,7 @@ TEST(Merge, ConflictLabels) {
   const std::vector<Row> rows = {
       {"long names are cut to 80 characters", with_entities({entity("e1", long_name)}),
        with_entities({entity("e1", "other")}), long_name.substr(0, 80 * 3)},
-      {"an empty name gives an empty label", with_entities({entity("e1", "")}), with_entities({entity("e1", "x")}),
-       ""},
+      {"an empty name gives an empty label", with_entities({entity("e1", "")}), with_entities({entity("e1", "x")}), ""},
       {"a relation is named by its id", with_relation("one"), with_relation("two"), "rel-1"},
       {"a capture is named by its text", with_capture("一段文字"), with_capture("另一段"), "一段文字"},
       {"a SECRET entity is named by its id", with_entities({entity("e1", "银行卡", "Email", "SECRET")}),
@@ -109,7 +108,7 @@ TEST(Merge, BrokenMergedCollectionFallsBackToTheChosenSide) {
   domain::Snapshot base = with_entities({entity("a", "A"), entity("b", "B")});
   domain::Snapshot local = base;
   local.relations.push_back(collection::relation("rel-1", "a", "RELATED_TO", "b"));  // added here
-  domain::Snapshot remote = with_entities({entity("a", "A")});        // b deleted there
+  domain::Snapshot remote = with_entities({entity("a", "A")});                       // b deleted there
 
   auto kept = merge(base, local, remote, std::nullopt);
   ASSERT_TRUE(kept.ok()) << kept.message();

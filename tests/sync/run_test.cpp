@@ -10,18 +10,18 @@
 #include <sstream>
 
 #include "lib/vault_link.h"
-#include "sync/merge.h"
-#include "support/fake_remote.h"
-#include "sync/settings.h"
 #include "support/collection.h"
+#include "support/fake_remote.h"
 #include "support/scratch_vault.h"
+#include "sync/merge.h"
+#include "sync/settings.h"
 
 namespace {
 
 namespace sync = corvanta::sync;
+using collection::entity;
 using fake_remote::connect_to;
 using fake_remote::FakeShare;
-using collection::entity;
 
 sync::Config webdav_config(bool automatic = false) {
   return sync::Config{"webdav", "https://dav.example.com/sync/", "me", "app-password", automatic};
@@ -70,7 +70,8 @@ class TwoDevices : public ::testing::Test {
   void SetUp() override {
     a = scratch::new_vault(dir_a.path());
     scratch::edit(*a, [](domain::Snapshot& s) {
-      for (const char* id : {"e1", "e2", "e3", "e4", "e5", "e6"}) s.entities.push_back(entity(id, std::string("名") + id));
+      for (const char* id : {"e1", "e2", "e3", "e4", "e5", "e6"})
+        s.entities.push_back(entity(id, std::string("名") + id));
     });
     auto backup = a->backup();
     ASSERT_TRUE(backup.ok()) << backup.message();

@@ -51,8 +51,8 @@ TEST_F(Settings, AddressRules) {
     std::string message;
   };
   const std::vector<Row> rows = {
-      {"  https://dav.example.com/remote.php/dav/  ", "https://dav.example.com/remote.php/dav/corvanta.varnel-backup.json",
-       ""},
+      {"  https://dav.example.com/remote.php/dav/  ",
+       "https://dav.example.com/remote.php/dav/corvanta.varnel-backup.json", ""},
       {"https://dav.example.com/file.json", "https://dav.example.com/file.json", ""},
       {"https://dav.example.com", "https://dav.example.com", ""},
       {"HTTPS://DAV.example.com:8443/a/", "HTTPS://DAV.example.com:8443/a/corvanta.varnel-backup.json", ""},
@@ -147,16 +147,16 @@ TEST_F(Settings, ChangingTheTargetStartsAfresh) {
 TEST_F(Settings, StatusOfEveryState) {
   auto none = sync::status(*v);
   ASSERT_TRUE(none.ok()) << none.message();
-  EXPECT_EQ(json::write_compact(sync::to_value(*none)),
-            R"({"automatic":false,"configured":false,"conflicts":[],"kind":"webdav","lastSync":null,"url":"","username":""})");
+  EXPECT_EQ(
+      json::write_compact(sync::to_value(*none)),
+      R"({"automatic":false,"configured":false,"conflicts":[],"kind":"webdav","lastSync":null,"url":"","username":""})");
 
   seed(config("https://dav.example.com/f.json", "me", "secret"));
   auto some = sync::status(*v);
   ASSERT_TRUE(some.ok()) << some.message();
   std::string shown = json::write_compact(sync::to_value(*some));
-  EXPECT_EQ(shown,
-            R"({"automatic":false,"configured":true,"conflicts":["one"],"kind":"webdav",)"
-            R"("lastSync":"2024-05-01T00:00:00+00:00","url":"https://dav.example.com/f.json","username":"me"})");
+  EXPECT_EQ(shown, R"({"automatic":false,"configured":true,"conflicts":["one"],"kind":"webdav",)"
+                   R"("lastSync":"2024-05-01T00:00:00+00:00","url":"https://dav.example.com/f.json","username":"me"})");
   EXPECT_EQ(shown.find("secret"), std::string::npos);
 }
 
@@ -210,9 +210,10 @@ TEST(SyncStateForm, MissingMembersAndArrayForm) {
   // Written back with all four keys in order, the password included.
   sync::State s = *minimal;
   s.baseline = collection::with_entities({});
-  EXPECT_EQ(sync::write_compact(s),
-            R"({"config":{"kind":"webdav","url":"https://d.example.com/f","username":"u","password":"p","automatic":true},)"
-            R"("baseline":{"revision":0,"entities":[],"relations":[],"events":[]},"lastSync":null,"conflicts":[]})");
+  EXPECT_EQ(
+      sync::write_compact(s),
+      R"({"config":{"kind":"webdav","url":"https://d.example.com/f","username":"u","password":"p","automatic":true},)"
+      R"("baseline":{"revision":0,"entities":[],"relations":[],"events":[]},"lastSync":null,"conflicts":[]})");
   EXPECT_EQ(sync::read_state(sync::write_compact(s)), s);
 }
 

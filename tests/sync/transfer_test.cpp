@@ -10,12 +10,12 @@
 #include <chrono>
 
 #include "json/writer.h"
+#include "support/collection.h"
 #include "support/fake_server.h"
+#include "support/scratch_vault.h"
 #include "sync/merge.h"
 #include "sync/run.h"
 #include "sync/settings.h"
-#include "support/collection.h"
-#include "support/scratch_vault.h"
 
 namespace {
 
@@ -114,7 +114,9 @@ TEST(Download, RefusedAnswers) {
       {"body cut short", answer(200, {{"ETag", "\"a\""}}, "abc"), "同步下载失败"},
   };
   rows[14].response.as_object().set("content_length", 134217729);
-  rows[15].response.as_object().set("body_hex", "7b22c3"  "28227d");
+  rows[15].response.as_object().set("body_hex",
+                                    "7b22c3"
+                                    "28227d");
   rows[16].response.as_object().set("content_length", 10);
   std::vector<json::Value> responses;
   for (const Row& row : rows) responses.push_back(row.response);
@@ -171,21 +173,29 @@ TEST(Download, WeakTagOfAFileJustWritten) {
       {"weak, then removed", {head_only(200, fresh_weak), answer(404)}, std::nullopt, 2, false},
       {"weak, then refused", {head_only(200, fresh_weak), head_only(403, {})}, "WebDAV 返回 403", 2},
       {"modified 2 s before the answer",
-       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:09 GMT"}}), now_strong}, std::nullopt,
+       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:09 GMT"}}), now_strong},
+       std::nullopt,
        2},
       {"modified 2 s after the answer (clocks apart)",
-       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:13 GMT"}}), now_strong}, std::nullopt,
+       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:13 GMT"}}), now_strong},
+       std::nullopt,
        2},
       {"modified 3 s before the answer",
-       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:08 GMT"}}), now_strong}, strong, 1},
+       {weak_with({{"Date", date}, {"Last-Modified", "Tue, 15 Dec 2026 10:07:08 GMT"}}), now_strong},
+       strong,
+       1},
       {"no Last-Modified", {weak_with({{"Date", date}}), now_strong}, strong, 1},
       {"no Date", {weak_with({{"Last-Modified", date}}), now_strong}, strong, 1},
       {"an unreadable date", {weak_with({{"Date", "yesterday"}, {"Last-Modified", date}}), now_strong}, strong, 1},
       {"W/ without a quoted tag",
-       {head_only(200, {{"Date", date}, {"Last-Modified", date}, {"ETag", "W/abc"}}), now_strong}, strong, 1},
+       {head_only(200, {{"Date", date}, {"Last-Modified", date}, {"ETag", "W/abc"}}), now_strong},
+       strong,
+       1},
       {"a refusal is not asked again",
-       {head_only(404, {{"Date", date}, {"Last-Modified", date}, {"ETag", "W/\"a\""}}), now_strong}, std::nullopt,
-       1, false},
+       {head_only(404, {{"Date", date}, {"Last-Modified", date}, {"ETag", "W/\"a\""}}), now_strong},
+       std::nullopt,
+       1,
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -17,12 +17,12 @@
 #include <sstream>
 #include <thread>
 
+#include "support/collection.h"
+#include "support/scratch_vault.h"
 #include "sync/merge.h"
 #include "sync/run.h"
 #include "sync/settings.h"
 #include "sync/transfer.h"
-#include "support/collection.h"
-#include "support/scratch_vault.h"
 
 extern char** environ;
 
@@ -90,10 +90,15 @@ class WebdavShare {
  private:
   std::string config() const {
     const std::string d = dir_.path().string();
-    return "server.document-root = \"" + d + "/root\"\n"
+    return "server.document-root = \"" + d +
+           "/root\"\n"
            "server.bind = \"127.0.0.1\"\n"
-           "server.port = " + std::to_string(port_) + "\n"
-           "server.errorlog = \"" + d + "/error.log\"\n"
+           "server.port = " +
+           std::to_string(port_) +
+           "\n"
+           "server.errorlog = \"" +
+           d +
+           "/error.log\"\n"
            "server.modules = (\"mod_auth\", \"mod_authn_file\", \"mod_webdav\")\n"
            // Without a type for the file the static answer carries no ETag.
            "mimetype.assign = (\".json\" => \"application/json\")\n"
@@ -103,8 +108,11 @@ class WebdavShare {
            "etag.use-mtime = \"enable\"\n"
            "etag.use-size = \"enable\"\n"
            "auth.backend = \"plain\"\n"
-           "auth.backend.plain.userfile = \"" + d + "/users\"\n"
-           "auth.require = (\"/dav/\" => (\"method\" => \"basic\", \"realm\" => \"sync\", \"require\" => \"valid-user\"))\n"
+           "auth.backend.plain.userfile = \"" +
+           d +
+           "/users\"\n"
+           "auth.require = (\"/dav/\" => (\"method\" => \"basic\", \"realm\" => \"sync\", \"require\" => "
+           "\"valid-user\"))\n"
            "$HTTP[\"url\"] =~ \"^/dav/\" {\n"
            "  webdav.activate = \"enable\"\n"
            "  webdav.is-readonly = \"disable\"\n"

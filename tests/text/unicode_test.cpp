@@ -14,7 +14,7 @@ TEST(Unicode, TrimRemovesWhiteSpaceOfEveryKindAtBothEnds) {
       {"  a b  ", "a b"},
       {"\t\n\r\v\f a \n", "a"},
       {"\u3000\u4E2D\u6587\u3000", "\u4E2D\u6587"},  // ideographic space
-      {"\u00A0x\u00A0", "x"},                          // no-break space
+      {"\u00A0x\u00A0", "x"},                        // no-break space
       {"\u2028\u2029\u0085\u1680\u2003x\u202F\u205F", "x"},
       {"\u200Bx\u200B", "\u200Bx\u200B"},  // zero width space is not White_Space
       {"\uFEFFx", "\uFEFFx"},              // nor is the byte order mark
@@ -40,13 +40,13 @@ TEST(Unicode, LowerCaseIsFullMappingNotFolding) {
   };
   const Case cases[] = {
       {"API_Key", "api_key"},
-      {"\uFF21\uFF22", "\uFF41\uFF42"},  // full-width Ａ Ｂ
-      {"\u212A", "k"},                   // Kelvin sign
-      {"\u0130", "i\u0307"},             // İ becomes two code points
-      {"\u00DF", "\u00DF"},              // ß has no lower-case change (folding would give "ss")
-      {"\u1E9E", "\u00DF"},              // capital sharp s
+      {"\uFF21\uFF22", "\uFF41\uFF42"},              // full-width Ａ Ｂ
+      {"\u212A", "k"},                               // Kelvin sign
+      {"\u0130", "i\u0307"},                         // İ becomes two code points
+      {"\u00DF", "\u00DF"},                          // ß has no lower-case change (folding would give "ss")
+      {"\u1E9E", "\u00DF"},                          // capital sharp s
       {"\u03A3\u0391\u03A3", "\u03C3\u03B1\u03C2"},  // final sigma in the root locale
-      {"\U00010400", "\U00010428"},      // Deseret, outside the BMP
+      {"\U00010400", "\U00010428"},                  // Deseret, outside the BMP
       {"\u4E2D\u6587", "\u4E2D\u6587"},
       {"", ""},
       {"A\xFF", "a\xEF\xBF\xBD"},
@@ -60,13 +60,13 @@ TEST(Unicode, AlphabeticAndNumericProperties) {
     bool alphabetic, numeric;
   };
   const Case cases[] = {
-      {U'a', true, false},     {U'Z', true, false},     {U'\u5BC6', true, false},  // 密
-      {U'\u00E9', true, false}, {U'\u2160', true, true},  // Ⅰ roman numeral (Nl, also Alphabetic)
-      {U'7', false, true},     {U'\u0663', false, true},  // Arabic-Indic three (Nd)
+      {U'a', true, false},      {U'Z', true, false},       {U'\u5BC6', true, false},  // 密
+      {U'\u00E9', true, false}, {U'\u2160', true, true},   // Ⅰ roman numeral (Nl, also Alphabetic)
+      {U'7', false, true},      {U'\u0663', false, true},  // Arabic-Indic three (Nd)
       {U'\u00B2', false, true}, {U'\u00BD', false, true},  // superscript two, one half (No)
-      {U'\uFF11', false, true},                          // full-width one
-      {U'_', false, false},    {U'-', false, false},    {U' ', false, false},
-      {U'.', false, false},    {U'\u3000', false, false}, {U'\uFFFD', false, false},
+      {U'\uFF11', false, true},                            // full-width one
+      {U'_', false, false},     {U'-', false, false},      {U' ', false, false},
+      {U'.', false, false},     {U'\u3000', false, false}, {U'\uFFFD', false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text::is_alphabetic(c.cp), c.alphabetic) << std::hex << static_cast<unsigned>(c.cp);

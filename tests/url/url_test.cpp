@@ -49,11 +49,16 @@ TEST(UrlRecord, DefaultPortsAreDroppedAndReportedByPortOrDefault) {
     std::optional<std::uint16_t> port, port_or_default;
   };
   const Case cases[] = {
-      {"http://a:80/", std::nullopt, 80},   {"https://a:443/", std::nullopt, 443},
-      {"ws://a:80/", std::nullopt, 80},     {"wss://a/", std::nullopt, 443},
-      {"ftp://a:21/", std::nullopt, 21},    {"http://a:443/", 443, 443},
-      {"http://a:0/", 0, 0},                {"foo://a:80/", 80, 80},
-      {"foo://a/", std::nullopt, std::nullopt}, {"file:///x", std::nullopt, std::nullopt},
+      {"http://a:80/", std::nullopt, 80},
+      {"https://a:443/", std::nullopt, 443},
+      {"ws://a:80/", std::nullopt, 80},
+      {"wss://a/", std::nullopt, 443},
+      {"ftp://a:21/", std::nullopt, 21},
+      {"http://a:443/", 443, 443},
+      {"http://a:0/", 0, 0},
+      {"foo://a:80/", 80, 80},
+      {"foo://a/", std::nullopt, std::nullopt},
+      {"file:///x", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     const url::Url u = must_parse(c.input);
@@ -141,11 +146,10 @@ TEST(UrlParse, RelativeReferencesAgainstABase) {
     const char* href;
   };
   const Case cases[] = {
-      {"d", "http://h/a/b/d"},         {"../d", "http://h/a/d"},
-      {"/d", "http://h/d"},            {"?x", "http://h/a/b/c?x"},
-      {"#g", "http://h/a/b/c?q#g"},    {"", "http://h/a/b/c?q"},
-      {"//o/p", "http://o/p"},         {"../../../../d", "http://h/d"},
-      {"https:d", "https://d/"},       {"http:d", "http://h/a/b/d"},
+      {"d", "http://h/a/b/d"},      {"../d", "http://h/a/d"},        {"/d", "http://h/d"},
+      {"?x", "http://h/a/b/c?x"},   {"#g", "http://h/a/b/c?q#g"},    {"", "http://h/a/b/c?q"},
+      {"//o/p", "http://o/p"},      {"../../../../d", "http://h/d"}, {"https:d", "https://d/"},
+      {"http:d", "http://h/a/b/d"},
   };
   for (const Case& c : cases) EXPECT_EQ(must_parse(c.input, &base).href(), c.href) << c.input;
   EXPECT_FALSE(url::parse("d"));
@@ -157,7 +161,9 @@ TEST(UrlParse, RelativeReferencesAgainstABase) {
 
 TEST(UrlParse, IllFormedUtf8IsReadAsReplacementCharacters) {
   EXPECT_EQ(must_parse("http://a/\xFF?\xC3#\x80").href(), "http://a/%EF%BF%BD?%EF%BF%BD#%EF%BF%BD");
-  EXPECT_FALSE(url::parse("http://a\xFF" "b/"));
+  EXPECT_FALSE(
+      url::parse("http://a\xFF"
+                 "b/"));
 }
 
 TEST(UrlRecord, CredentialAndOriginPredicates) {

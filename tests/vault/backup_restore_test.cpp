@@ -5,10 +5,10 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "store/sqlite_record_store.h"
+#include "support/scratch_vault.h"
 #include "vault/backup.h"
 #include "vault/header.h"
 #include "vault/snapshot_codec.h"
-#include "support/scratch_vault.h"
 
 namespace vault_test {
 
@@ -115,14 +115,12 @@ TEST_F(BackupTest, RestoreRefusesBeforeTouchingAnything) {
       {"no records", records_edit([](json::Array& a) { a.clear(); }), password, "完整性清单缺失，数据已损坏"},
       {"record removed", records_edit([](json::Array& a) { a.erase(a.begin()); }), password,
        "完整性校验失败：记录缺失或被篡改"},
-      {"record altered",
-       records_edit([](json::Array& a) {
+      {"record altered", records_edit([](json::Array& a) {
          auto& c = a[0].as_object().find("ciphertext")->as_array()[0];
          c = json::Value(static_cast<std::uint64_t>((c.as_unsigned() + 1) % 256));
        }),
        password, "完整性校验失败：记录缺失或被篡改"},
-      {"record added", records_edit([](json::Array& a) { a.insert(a.begin(), a[0]); }), password,
-       "重复或无效存储 ID"},
+      {"record added", records_edit([](json::Array& a) { a.insert(a.begin(), a[0]); }), password, "重复或无效存储 ID"},
       {"duplicate header key", "{" + src.backup.substr(1, src.backup.size() - 2) + ",\"meta\":{}}", password,
        "不是有效 Varnel 加密备份"},
   };

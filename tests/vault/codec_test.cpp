@@ -10,11 +10,11 @@
 #include "domain/records/records_json.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "support/scratch_vault.h"
 #include "vault/header.h"
 #include "vault/manifest.h"
 #include "vault/record_envelope.h"
 #include "vault/snapshot_codec.h"
-#include "support/scratch_vault.h"
 
 namespace vault_test {
 
@@ -223,13 +223,13 @@ TEST(RecordEnvelope, WritesKindFirstCompactly) {
 }
 
 TEST(Manifest, ReadsPairsOfExactlyTwoTexts) {
-  EXPECT_EQ(vault::read_manifest(R"({"revision":3,"recordHashes":[["a","b"]]})"),
-            (vault::Manifest{3, {{"a", "b"}}}));
+  EXPECT_EQ(vault::read_manifest(R"({"revision":3,"recordHashes":[["a","b"]]})"), (vault::Manifest{3, {{"a", "b"}}}));
   EXPECT_EQ(vault::read_manifest(R"([3,[["a","b"]]])"), (vault::Manifest{3, {{"a", "b"}}}));
-  for (const char* bad : {R"({"revision":3,"recordHashes":[["a"]]})", R"({"revision":3,"recordHashes":[["a","b","c"]]})",
-                          R"({"revision":3,"recordHashes":[["a",1]]})", R"({"revision":-1,"recordHashes":[]})",
-                          R"({"revision":3.0,"recordHashes":[]})", R"({"revision":3})",
-                          R"({"revision":3,"recordHashes":[],"x":1})", R"({"revision":3,"revision":3,"recordHashes":[]})"})
+  for (const char* bad :
+       {R"({"revision":3,"recordHashes":[["a"]]})", R"({"revision":3,"recordHashes":[["a","b","c"]]})",
+        R"({"revision":3,"recordHashes":[["a",1]]})", R"({"revision":-1,"recordHashes":[]})",
+        R"({"revision":3.0,"recordHashes":[]})", R"({"revision":3})", R"({"revision":3,"recordHashes":[],"x":1})",
+        R"({"revision":3,"revision":3,"recordHashes":[]})"})
     EXPECT_FALSE(vault::read_manifest(bad)) << bad;
 }
 
@@ -416,10 +416,9 @@ TEST_F(Codec, ManifestIsReadByItsOwnRulesBeforeItIsCompared) {
       {"escaped text", R"({"revision":4,"recordHashes":[)" + escaped + "]}", ""},
       {"one pair more", R"({"revision":4,"recordHashes":[)" + listed + "," + pair_text({"x", "y"}) + "]}",
        "完整性校验失败：记录缺失或被篡改"},
-      {"a wrong pair, then an unreadable one",
-       R"({"revision":4,"recordHashes":[["x","y"],)" + listed + R"(,["z"]]})", "完整性清单损坏"},
-      {"a wrong pair, then an unknown key", R"({"revision":4,"recordHashes":[["x","y"]],"extra":1})",
+      {"a wrong pair, then an unreadable one", R"({"revision":4,"recordHashes":[["x","y"],)" + listed + R"(,["z"]]})",
        "完整性清单损坏"},
+      {"a wrong pair, then an unknown key", R"({"revision":4,"recordHashes":[["x","y"]],"extra":1})", "完整性清单损坏"},
       {"revision missing", R"({"recordHashes":[)" + listed + "]}", "完整性清单损坏"},
       {"text after the manifest", R"({"revision":4,"recordHashes":[)" + listed + "]} 1", "完整性清单损坏"},
       {"hash as a number", R"({"revision":4,"recordHashes":[["x",1]]})", "完整性清单损坏"},
@@ -435,8 +434,8 @@ TEST_F(Codec, ManifestIsReadByItsOwnRulesBeforeItIsCompared) {
 }
 
 TEST_F(Codec, AcceptsAnyStorageIdUpToOneHundredBytes) {
-  std::vector<EncryptedRecord> records{seal(std::string(100, 'z'), R"({"kind":"Entity","data":)" +
-                                                                      compact_entity(entity("e-1", "One")) + "}")};
+  std::vector<EncryptedRecord> records{
+      seal(std::string(100, 'z'), R"({"kind":"Entity","data":)" + compact_entity(entity("e-1", "One")) + "}")};
   reseal_manifest(records, 0);
   auto back = vault::decode_snapshot(key_, vault_id, records);
   ASSERT_TRUE(back.ok()) << back.message();
@@ -456,9 +455,11 @@ TEST_F(Codec, RefusesBadRecordContent) {
       {"not JSON", {"\xff"}, "加密记录结构损坏"},
       {"two model settings", {ai, ai}, "重复模型配置"},
       {"two login records", {session, session}, "重复云会话"},
-      {"dangling relation", {R"({"kind":"Relation","data":)" + domain::write_compact(relation("r", "a", "USES", "b")) + "}"},
+      {"dangling relation",
+       {R"({"kind":"Relation","data":)" + domain::write_compact(relation("r", "a", "USES", "b")) + "}"},
        "关系引用了不存在的实体"},
-      {"data first with an extra key", {R"({"data":["ollama","http://localhost:11434","m","","json_object"],"kind":"AiConfig","note":1})"},
+      {"data first with an extra key",
+       {R"({"data":["ollama","http://localhost:11434","m","","json_object"],"kind":"AiConfig","note":1})"},
        ""},
   };
   for (const Case& c : cases) {
@@ -548,7 +549,8 @@ TEST_F(Codec, LimitsOfTheList) {
   many.push_back({"x", {}, {}});
   EXPECT_EQ(decode_message(many), "记录容量超过限制");
 
-  std::vector<EncryptedRecord> big{{"a", {}, std::vector<std::uint8_t>(vault::max_ciphertext_bytes - 1)}, {"b", {}, {0}}};
+  std::vector<EncryptedRecord> big{{"a", {}, std::vector<std::uint8_t>(vault::max_ciphertext_bytes - 1)},
+                                   {"b", {}, {0}}};
   EXPECT_EQ(decode_message(big), "完整性清单缺失，数据已损坏");
   big[1].ciphertext.push_back(0);
   EXPECT_EQ(decode_message(big), "记录容量超过限制");

@@ -46,33 +46,26 @@ TEST_F(FileChangedTest, LoadSaveAndStatusAnswerForTheFileAsItIsNow) {
   const std::filesystem::path older = dir_ / "older.sqlite";
   const std::filesystem::path other = dir_ / "other" / "varnel.sqlite";
   const Case cases[] = {
-      {"one byte of a record flipped",
-       [this] { edit_rows([](auto& rows) { first_record(rows).ciphertext[3] ^= 1; }); }, tampered,
-       tampered, tampered, 0},
-      {"a record deleted", [this] { edit_rows([](auto& rows) { rows.erase(rows.begin()); }); },
+      {"one byte of a record flipped", [this] { edit_rows([](auto& rows) { first_record(rows).ciphertext[3] ^= 1; }); },
        tampered, tampered, tampered, 0},
-      {"one byte of the manifest flipped",
-       [this] { edit_rows([](auto& rows) { rows.back().ciphertext[3] ^= 1; }); },
+      {"a record deleted", [this] { edit_rows([](auto& rows) { rows.erase(rows.begin()); }); }, tampered, tampered,
+       tampered, 0},
+      {"one byte of the manifest flipped", [this] { edit_rows([](auto& rows) { rows.back().ciphertext[3] ^= 1; }); },
        "认证失败：密码错误或数据被篡改", "认证失败：密码错误或数据被篡改", "认证失败：密码错误或数据被篡改", 0},
       {"a nonce stored as text with the same bytes",
        [this] {
          sql("UPDATE encrypted_records SET nonce = CAST(nonce AS TEXT) WHERE id = (SELECT MIN(id) FROM "
-               "encrypted_records)");
+             "encrypted_records)");
        },
        "记录损坏", "记录损坏", "记录损坏", 0},
       {"the whole file replaced by an older copy",
-       [&] {
-         std::filesystem::copy_file(older, db_, std::filesystem::copy_options::overwrite_existing);
-       },
-       ok, "数据已在插件或其他入口更新；请刷新后重试", ok, 3},
+       [&] { std::filesystem::copy_file(older, db_, std::filesystem::copy_options::overwrite_existing); }, ok,
+       "数据已在插件或其他入口更新；请刷新后重试", ok, 3},
       {"the whole file replaced by another vault's",
-       [&] {
-         std::filesystem::copy_file(other, db_, std::filesystem::copy_options::overwrite_existing);
-       },
-       replaced, replaced, replaced, 0},
+       [&] { std::filesystem::copy_file(other, db_, std::filesystem::copy_options::overwrite_existing); }, replaced,
+       replaced, replaced, 0},
       // Only the vault id of the header is compared with the held one.
-      {"the header's salt changed", [this] { sql("UPDATE vault_meta SET salt = zeroblob(16)"); },
-       ok, ok, ok, 4},
+      {"the header's salt changed", [this] { sql("UPDATE vault_meta SET salt = zeroblob(16)"); }, ok, ok, ok, 4},
   };
   created(other);
 

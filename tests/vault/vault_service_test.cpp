@@ -7,8 +7,8 @@
 #include "crypto/crypto_provider.h"
 #include "crypto/encrypted_record.h"
 #include "store/sqlite_record_store.h"
-#include "vault/header.h"
 #include "support/scratch_vault.h"
+#include "vault/header.h"
 
 namespace vault_test {
 
@@ -148,8 +148,15 @@ TEST_F(VaultTest, LockPolicyIsReadAtUnlock) {
     std::uint32_t minutes;
   };
   const Case cases[] = {
-      {"15", "", 15},   {" 60\n", "", 60}, {"0", "", 0},   {"10", "锁定设置损坏", 0}, {"15.5", "锁定设置损坏", 0},
-      {"-5", "锁定设置损坏", 0}, {"abc", "锁定设置损坏", 0}, {"", "锁定设置损坏", 0}, {"4294967296", "锁定设置损坏", 0},
+      {"15", "", 15},
+      {" 60\n", "", 60},
+      {"0", "", 0},
+      {"10", "锁定设置损坏", 0},
+      {"15.5", "锁定设置损坏", 0},
+      {"-5", "锁定设置损坏", 0},
+      {"abc", "锁定设置损坏", 0},
+      {"", "锁定设置损坏", 0},
+      {"4294967296", "锁定设置损坏", 0},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(side("lock-policy"));
@@ -384,8 +391,8 @@ TEST_F(VaultTest, SideFilesAreSealedUnderTheirName) {
 
 TEST_F(VaultTest, SideFileReadFailures) {
   auto v = created();
-  auto record = *crypto::CryptoProvider::encrypt(crypto::Key::random(), "sync", crypto::bytes_of("x"),
-                                                 crypto::bytes_of("sync"));
+  auto record =
+      *crypto::CryptoProvider::encrypt(crypto::Key::random(), "sync", crypto::bytes_of("x"), crypto::bytes_of("sync"));
   record.nonce.pop_back();
   struct Case {
     std::string content;

@@ -14,11 +14,8 @@ using json::form::member;
 
 constexpr auto config_form = json::form::table<AiConfig>(
     5,  // every element
-    member("kind", &AiConfig::kind),
-    member("baseUrl", &AiConfig::baseUrl),
-    member("model", &AiConfig::model),
-    member("apiKey", &AiConfig::apiKey),
-    member("responseFormat", &AiConfig::responseFormat));
+    member("kind", &AiConfig::kind), member("baseUrl", &AiConfig::baseUrl), member("model", &AiConfig::model),
+    member("apiKey", &AiConfig::apiKey), member("responseFormat", &AiConfig::responseFormat));
 
 constexpr const char* kInvalid = "模型配置无效";
 constexpr const char* kCloud = "官网云服务使用固定地址，不接受自定义 Key";
@@ -26,9 +23,7 @@ constexpr const char* kAddress = "模型地址无效";
 constexpr const char* kHttps = "远程模型需使用 HTTPS；本机模型可使用 HTTP";
 constexpr const char* kLocal = "Varnel Local 使用固定本机地址和已支持的小模型";
 
-bool is_kind(std::string_view k) {
-  return k == "local" || k == "cloud" || k == "openai-compatible" || k == "ollama";
-}
+bool is_kind(std::string_view k) { return k == "local" || k == "cloud" || k == "openai-compatible" || k == "ollama"; }
 
 bool is_response_format(std::string_view f) { return f == "prompt" || f == "json_schema" || f == "json_object"; }
 

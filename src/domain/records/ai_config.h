@@ -21,7 +21,7 @@ inline constexpr std::string_view local_base_url = "http://127.0.0.1:11435";
 inline constexpr std::string_view local_models[] = {"qwen3.5:2b-q4_K_M", "qwen3.5:4b-q4_K_M"};
 
 struct AiConfig {
-  std::string kind;            // "local", "cloud", "openai-compatible", "ollama"
+  std::string kind;  // "local", "cloud", "openai-compatible", "ollama"
   std::string baseUrl;
   std::string model;
   std::string apiKey;          // empty: no key

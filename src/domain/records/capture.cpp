@@ -12,11 +12,8 @@ using json::form::member;
 
 constexpr auto capture_form = json::form::table<Capture>(
     5,  // every element
-    member("id", &Capture::id),
-    member("rawText", &Capture::rawText),
-    member("inputType", &Capture::inputType),
-    member("timestamp", &Capture::timestamp),
-    member("status", &Capture::status));
+    member("id", &Capture::id), member("rawText", &Capture::rawText), member("inputType", &Capture::inputType),
+    member("timestamp", &Capture::timestamp), member("status", &Capture::status));
 
 }  // namespace
 

@@ -17,7 +17,7 @@ struct Capture {
   std::string rawText;
   std::string inputType;  // "text", "clipboard", "voice"
   std::string timestamp;
-  std::string status;     // "PENDING", "CONFIRMED", "DISMISSED"
+  std::string status;  // "PENDING", "CONFIRMED", "DISMISSED"
 
   friend bool operator==(const Capture&, const Capture&) = default;
 };

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "core/outcome.h"
 #include "domain/records/capture.h"
 #include "domain/records/proposal_record.h"
-#include "core/outcome.h"
 
 namespace capture {
 

@@ -10,11 +10,10 @@ namespace cloud {
 namespace {
 using json::form::member;
 
-constexpr auto session_form = json::form::table<CloudSession>(
-    3,  // every element
-    member("token", &CloudSession::token),
-    member("email", &CloudSession::email),
-    member("expiresAt", &CloudSession::expiresAt));
+constexpr auto session_form =
+    json::form::table<CloudSession>(3,  // every element
+                                    member("token", &CloudSession::token), member("email", &CloudSession::email),
+                                    member("expiresAt", &CloudSession::expiresAt));
 
 constexpr const char* kDamaged = "云会话损坏，请重新登录";
 }  // namespace

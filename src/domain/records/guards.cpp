@@ -13,11 +13,11 @@ namespace {
 // The end of a PEM private-key header line ("-----BEGIN ... PRIVATE
 // KEY-----"), the scheme of one-time-password provisioning URIs, OpenAI
 // project keys, GitHub classic and fine-grained personal access tokens.
-constexpr std::array<std::string_view, 5> kCredentialMarkers = {
-    "PRIVATE KEY-----", "otpauth://", "sk-proj-", "ghp_", "github_pat_"};
+constexpr std::array<std::string_view, 5> kCredentialMarkers = {"PRIVATE KEY-----", "otpauth://", "sk-proj-", "ghp_",
+                                                                "github_pat_"};
 
-constexpr std::array<std::string_view, 8> kCredentialQueryNames = {
-    "key", "auth", "token", "secret", "api_key", "password", "signature", "access_token"};
+constexpr std::array<std::string_view, 8> kCredentialQueryNames = {"key",     "auth",     "token",     "secret",
+                                                                   "api_key", "password", "signature", "access_token"};
 
 }  // namespace
 

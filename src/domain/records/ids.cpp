@@ -175,8 +175,7 @@ std::string format_uuid(const Uuid& uuid) {
 std::optional<Uuid> parse_uuid(std::string_view text) {
   if (text.size() == 32) return read_hex_uuid(text, false);
   if (text.size() == 36) return read_hex_uuid(text, true);
-  if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-    return read_hex_uuid(text.substr(1, 36), true);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') return read_hex_uuid(text.substr(1, 36), true);
   constexpr std::string_view kUrn = "urn:uuid:";
   if (text.size() == kUrn.size() + 36 && text.substr(0, kUrn.size()) == kUrn)
     return read_hex_uuid(text.substr(kUrn.size()), true);
@@ -236,7 +235,8 @@ std::optional<TimePoint> parse_time(std::string_view text) {
   const auto t = read_date_time(text);
   if (!t) return std::nullopt;
   using namespace std::chrono;
-  const sys_days day{year{t->year} / month{static_cast<unsigned>(t->month)} / std::chrono::day{static_cast<unsigned>(t->day)}};
+  const sys_days day{year{t->year} / month{static_cast<unsigned>(t->month)} /
+                     std::chrono::day{static_cast<unsigned>(t->day)}};
   const std::int64_t seconds_since_epoch = static_cast<std::int64_t>(day.time_since_epoch().count()) * 86400 +
                                            t->hour * 3600 + t->minute * 60 + t->second - t->offset_seconds;
   std::int64_t scaled;

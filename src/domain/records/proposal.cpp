@@ -15,60 +15,51 @@ using form::member;
 
 constexpr auto entity_form = form::table<ProposedEntity>(
     9,  // `attributesToRemove` may be left out
-    member("ref", &ProposedEntity::ref).omitted_when_absent(),
-    member("id", &ProposedEntity::id).omitted_when_absent(),
+    member("ref", &ProposedEntity::ref).omitted_when_absent(), member("id", &ProposedEntity::id).omitted_when_absent(),
     member("expectedUpdatedAt", &ProposedEntity::expectedUpdatedAt).omitted_when_absent(),
-    member("name", &ProposedEntity::name),
-    member("type", &ProposedEntity::type),
-    member("status", &ProposedEntity::status),
-    member("attributes", &ProposedEntity::attributes),
-    member("notes", &ProposedEntity::notes),
-    member("evidence", &ProposedEntity::evidence),
+    member("name", &ProposedEntity::name), member("type", &ProposedEntity::type),
+    member("status", &ProposedEntity::status), member("attributes", &ProposedEntity::attributes),
+    member("notes", &ProposedEntity::notes), member("evidence", &ProposedEntity::evidence),
     member("attributesToRemove", &ProposedEntity::attributesToRemove).with_default().omitted_when_empty());
 
-constexpr auto relation_form = form::table<ProposedRelation>(
-    5,  // every element
-    member("from", &ProposedRelation::from),
-    member("to", &ProposedRelation::to),
-    member("type", &ProposedRelation::type),
-    member("note", &ProposedRelation::note),
-    member("evidence", &ProposedRelation::evidence));
+constexpr auto relation_form =
+    form::table<ProposedRelation>(5,  // every element
+                                  member("from", &ProposedRelation::from), member("to", &ProposedRelation::to),
+                                  member("type", &ProposedRelation::type), member("note", &ProposedRelation::note),
+                                  member("evidence", &ProposedRelation::evidence));
 
-constexpr auto event_form = form::table<ProposedEvent>(
-    7,  // every element
-    member("entityRef", &ProposedEvent::entityRef),
-    member("type", &ProposedEvent::type),
-    member("dueAt", &ProposedEvent::dueAt),
-    member("precision", &ProposedEvent::precision),
-    member("policy", &ProposedEvent::policy),
-    member("note", &ProposedEvent::note),
-    member("evidence", &ProposedEvent::evidence));
+constexpr auto event_form =
+    form::table<ProposedEvent>(7,  // every element
+                               member("entityRef", &ProposedEvent::entityRef), member("type", &ProposedEvent::type),
+                               member("dueAt", &ProposedEvent::dueAt), member("precision", &ProposedEvent::precision),
+                               member("policy", &ProposedEvent::policy), member("note", &ProposedEvent::note),
+                               member("evidence", &ProposedEvent::evidence));
 
-constexpr auto removal_form = form::table<ProposedRemoval>(
-    3,  // every element
-    member("id", &ProposedRemoval::id),
-    member("expectedUpdatedAt", &ProposedRemoval::expectedUpdatedAt).omitted_when_absent(),
-    member("evidence", &ProposedRemoval::evidence));
+constexpr auto removal_form =
+    form::table<ProposedRemoval>(3,  // every element
+                                 member("id", &ProposedRemoval::id),
+                                 member("expectedUpdatedAt", &ProposedRemoval::expectedUpdatedAt).omitted_when_absent(),
+                                 member("evidence", &ProposedRemoval::evidence));
 
-constexpr auto proposal_form = form::table<Proposal>(
-    5,  // the three deletion lists may be left out
-    member("entitiesToCreate", &Proposal::entitiesToCreate).records(read_proposed_entity),
-    member("entitiesToUpdate", &Proposal::entitiesToUpdate).records(read_proposed_entity),
-    member("relationsToCreate", &Proposal::relationsToCreate).records(read_proposed_relation),
-    member("eventsToCreate", &Proposal::eventsToCreate).records(read_proposed_event),
-    member("uncertainty", &Proposal::uncertainty),
-    member("entitiesToDelete", &Proposal::entitiesToDelete)
-        .with_default()
-        .omitted_when_empty()
-        .records(read_proposed_removal),
-    member("relationsToDelete", &Proposal::relationsToDelete)
-        .with_default()
-        .omitted_when_empty()
-        .records(read_proposed_removal),
-    member("eventsToDelete", &Proposal::eventsToDelete)
-        .with_default()
-        .omitted_when_empty()
-        .records(read_proposed_removal));
+constexpr auto proposal_form =
+    form::table<Proposal>(5,  // the three deletion lists may be left out
+                          member("entitiesToCreate", &Proposal::entitiesToCreate).records(read_proposed_entity),
+                          member("entitiesToUpdate", &Proposal::entitiesToUpdate).records(read_proposed_entity),
+                          member("relationsToCreate", &Proposal::relationsToCreate).records(read_proposed_relation),
+                          member("eventsToCreate", &Proposal::eventsToCreate).records(read_proposed_event),
+                          member("uncertainty", &Proposal::uncertainty),
+                          member("entitiesToDelete", &Proposal::entitiesToDelete)
+                              .with_default()
+                              .omitted_when_empty()
+                              .records(read_proposed_removal),
+                          member("relationsToDelete", &Proposal::relationsToDelete)
+                              .with_default()
+                              .omitted_when_empty()
+                              .records(read_proposed_removal),
+                          member("eventsToDelete", &Proposal::eventsToDelete)
+                              .with_default()
+                              .omitted_when_empty()
+                              .records(read_proposed_removal));
 
 }  // namespace
 

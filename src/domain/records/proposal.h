@@ -110,6 +110,8 @@ std::string write_compact(const Proposal& p);
 // The command argument "content" (a generic value) and whole documents.
 std::optional<Proposal> read_proposal(const json::Value& v);
 std::optional<Proposal> read_proposal(std::string_view bytes);
-inline std::optional<Proposal> read_proposal(const std::string& bytes) { return read_proposal(std::string_view(bytes)); }
+inline std::optional<Proposal> read_proposal(const std::string& bytes) {
+  return read_proposal(std::string_view(bytes));
+}
 
 }  // namespace capture

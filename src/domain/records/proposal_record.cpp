@@ -12,12 +12,9 @@ using json::form::member;
 
 constexpr auto record_form = json::form::table<ProposalRecord>(
     7,  // `baseRevision` and `undo` may be left out
-    member("id", &ProposalRecord::id),
-    member("captureId", &ProposalRecord::captureId),
-    member("status", &ProposalRecord::status),
-    member("content", &ProposalRecord::content).records(read_proposal),
-    member("provider", &ProposalRecord::provider),
-    member("createdAt", &ProposalRecord::createdAt),
+    member("id", &ProposalRecord::id), member("captureId", &ProposalRecord::captureId),
+    member("status", &ProposalRecord::status), member("content", &ProposalRecord::content).records(read_proposal),
+    member("provider", &ProposalRecord::provider), member("createdAt", &ProposalRecord::createdAt),
     member("entityIds", &ProposalRecord::entityIds),
     member("baseRevision", &ProposalRecord::baseRevision).omitted_when_absent(),
     member("undo", &ProposalRecord::undo).omitted_when_absent().records(read_proposal_undo));

@@ -40,7 +40,7 @@ struct Entity {
   std::string name;
   std::optional<std::string> templateId;
   std::string category;
-  std::string status;   // "ACTIVE", "PLANNED", "ARCHIVED", "INACTIVE", "NEEDS_REVIEW"
+  std::string status;  // "ACTIVE", "PLANNED", "ARCHIVED", "INACTIVE", "NEEDS_REVIEW"
   std::string privacy;
   std::vector<std::string> tags;
   std::vector<Field> fields;

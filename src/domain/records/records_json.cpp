@@ -20,32 +20,24 @@ void make_private(std::string& s) { s = private_(); }
 void make_active(std::string& s) { s = active(); }
 void make_now(std::string& s) { s = now(); }
 
-constexpr auto source_form = form::table<SourceOfTruth>(
-    3,  // exactly three elements
-    member("kind", &SourceOfTruth::kind),
-    member("provider", &SourceOfTruth::provider),
-    member("reference", &SourceOfTruth::reference));
+constexpr auto source_form =
+    form::table<SourceOfTruth>(3,  // exactly three elements
+                               member("kind", &SourceOfTruth::kind), member("provider", &SourceOfTruth::provider),
+                               member("reference", &SourceOfTruth::reference));
 
 constexpr auto field_form = form::table<Field>(
     5,  // privacy, searchable, sourceOfTruth may be left out
-    member("id", &Field::id),
-    member("entityId", &Field::entityId),
-    member("key", &Field::key),
-    member("valueType", &Field::valueType),
-    member("value", &Field::value),
+    member("id", &Field::id), member("entityId", &Field::entityId), member("key", &Field::key),
+    member("valueType", &Field::valueType), member("value", &Field::value),
     member("privacy", &Field::privacy).with_default(make_private),
     member("searchable", &Field::searchable).with_default(),
     member("sourceOfTruth", &Field::sourceOfTruth).omitted_when_absent().records(read_source_of_truth));
 
 constexpr auto entity_form = form::table<Entity>(
     3,  // `templateId` must be given
-    member("id", &Entity::id),
-    member("name", &Entity::name),
-    member("templateId", &Entity::templateId),
-    member("category", &Entity::category).with_default(),
-    member("status", &Entity::status).with_default(make_active),
-    member("privacy", &Entity::privacy).with_default(make_private),
-    member("tags", &Entity::tags).with_default(),
+    member("id", &Entity::id), member("name", &Entity::name), member("templateId", &Entity::templateId),
+    member("category", &Entity::category).with_default(), member("status", &Entity::status).with_default(make_active),
+    member("privacy", &Entity::privacy).with_default(make_private), member("tags", &Entity::tags).with_default(),
     member("fields", &Entity::fields).with_default().records(read_field),
     // Each time takes a call of its own, so the two may differ.
     member("createdAt", &Entity::createdAt).with_default(make_now),
@@ -53,24 +45,16 @@ constexpr auto entity_form = form::table<Entity>(
 
 constexpr auto relation_form = form::table<Relation>(
     5,  // `note` must be given
-    member("id", &Relation::id),
-    member("sourceId", &Relation::sourceId),
-    member("type", &Relation::type),
-    member("targetId", &Relation::targetId),
-    member("note", &Relation::note),
+    member("id", &Relation::id), member("sourceId", &Relation::sourceId), member("type", &Relation::type),
+    member("targetId", &Relation::targetId), member("note", &Relation::note),
     member("privacy", &Relation::privacy).with_default(make_private),
     member("createdAt", &Relation::createdAt).with_default(make_now));
 
 constexpr auto event_form = form::table<Event>(
     9,  // every element
-    member("id", &Event::id),
-    member("entityId", &Event::entityId),
-    member("type", &Event::type),
-    member("dueAt", &Event::dueAt),
-    member("duePrecision", &Event::duePrecision).omitted_when_absent(),
-    member("recurrence", &Event::recurrence),
-    member("policy", &Event::policy),
-    member("status", &Event::status),
+    member("id", &Event::id), member("entityId", &Event::entityId), member("type", &Event::type),
+    member("dueAt", &Event::dueAt), member("duePrecision", &Event::duePrecision).omitted_when_absent(),
+    member("recurrence", &Event::recurrence), member("policy", &Event::policy), member("status", &Event::status),
     member("note", &Event::note));
 
 // Entry points over a whole document or a generic value.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "domain/records/ai_config.h"
 #include "domain/records/capture.h"
-#include "domain/records/proposal_record.h"
 #include "domain/records/cloud_session.h"
-#include "core/outcome.h"
+#include "domain/records/proposal_record.h"
 #include "domain/records/records.h"
 
 namespace domain {

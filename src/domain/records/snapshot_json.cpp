@@ -8,8 +8,8 @@
 #include "domain/records/ai_config.h"
 #include "domain/records/capture.h"
 #include "domain/records/proposal_record.h"
-#include "json/record_form.h"
 #include "domain/records/records_json.h"
+#include "json/record_form.h"
 
 namespace domain {
 
@@ -33,18 +33,15 @@ constexpr auto snapshot_form = form::table<Snapshot>(
         .records(capture::read_proposal_record),
     member("aiConfig", &Snapshot::aiConfig).omitted_when_absent().records(ai::read_ai_config));
 
-constexpr auto file_form = form::table<VarnelFile>(
-    3,  // every element
-    member("format", &VarnelFile::format),
-    member("version", &VarnelFile::version),
-    member("snapshot", &VarnelFile::snapshot).records(read_snapshot));
+constexpr auto file_form =
+    form::table<VarnelFile>(3,  // every element
+                            member("format", &VarnelFile::format), member("version", &VarnelFile::version),
+                            member("snapshot", &VarnelFile::snapshot).records(read_snapshot));
 
 constexpr auto request_form = form::table<CaptureRequest>(
     4,  // every element, `favicon` as null when absent
-    member("title", &CaptureRequest::title),
-    member("url", &CaptureRequest::url),
-    member("favicon", &CaptureRequest::favicon),
-    member("identityId", &CaptureRequest::identityId));
+    member("title", &CaptureRequest::title), member("url", &CaptureRequest::url),
+    member("favicon", &CaptureRequest::favicon), member("identityId", &CaptureRequest::identityId));
 
 }  // namespace
 

@@ -27,7 +27,9 @@ std::string write_compact(const Snapshot& s);
 
 std::optional<Snapshot> read_snapshot(std::string_view bytes);
 std::optional<Snapshot> read_snapshot(const json::Value& v);
-inline std::optional<Snapshot> read_snapshot(const std::string& bytes) { return read_snapshot(std::string_view(bytes)); }
+inline std::optional<Snapshot> read_snapshot(const std::string& bytes) {
+  return read_snapshot(std::string_view(bytes));
+}
 
 // The export file: read from text, written as pretty text.
 VarnelFile read_varnel_file(json::Reader& r);

@@ -2,8 +2,8 @@
 
 #include "domain/records/undo.h"
 
-#include "json/record_form.h"
 #include "domain/records/records_json.h"
+#include "json/record_form.h"
 
 namespace capture {
 
@@ -12,17 +12,17 @@ namespace {
 namespace form = json::form;
 using form::member;
 
-constexpr auto change_form = form::table<ChangeRecords>(
-    3,  // every element
-    member("entities", &ChangeRecords::entities).records(domain::read_entity),
-    member("relations", &ChangeRecords::relations).records(domain::read_relation),
-    member("events", &ChangeRecords::events).records(domain::read_event));
+constexpr auto change_form =
+    form::table<ChangeRecords>(3,  // every element
+                               member("entities", &ChangeRecords::entities).records(domain::read_entity),
+                               member("relations", &ChangeRecords::relations).records(domain::read_relation),
+                               member("events", &ChangeRecords::events).records(domain::read_event));
 
-constexpr auto undo_form = form::table<ProposalUndo>(
-    3,  // every element
-    member("appliedRevision", &ProposalUndo::appliedRevision),
-    member("before", &ProposalUndo::before).records(read_change_records),
-    member("after", &ProposalUndo::after).records(read_change_records));
+constexpr auto undo_form =
+    form::table<ProposalUndo>(3,  // every element
+                              member("appliedRevision", &ProposalUndo::appliedRevision),
+                              member("before", &ProposalUndo::before).records(read_change_records),
+                              member("after", &ProposalUndo::after).records(read_change_records));
 
 }  // namespace
 

@@ -93,16 +93,23 @@ TEST(AiConfigValidate, Rules) {
 TEST(AiConfigJson, FiveRequiredTexts) {
   AiConfig c = ollama();
   const std::string text = ai::write_compact(c);
-  EXPECT_EQ(text,
-            R"({"kind":"ollama","baseUrl":"http://localhost:11434","model":"qwen3.5:4b-q4_K_M","apiKey":"","responseFormat":"json_object"})");
+  EXPECT_EQ(
+      text,
+      R"({"kind":"ollama","baseUrl":"http://localhost:11434","model":"qwen3.5:4b-q4_K_M","apiKey":"","responseFormat":"json_object"})");
   EXPECT_EQ(ai::read_ai_config(text), c);
   EXPECT_EQ(ai::read_ai_config(ai::to_value(c)), c);
-  EXPECT_EQ(ai::read_ai_config(std::string_view(R"(["ollama","http://localhost:11434","qwen3.5:4b-q4_K_M","","json_object"])")), c);
+  EXPECT_EQ(ai::read_ai_config(
+                std::string_view(R"(["ollama","http://localhost:11434","qwen3.5:4b-q4_K_M","","json_object"])")),
+            c);
   EXPECT_FALSE(ai::read_ai_config(std::string_view(R"(["ollama","http://localhost:11434","qwen3.5:4b-q4_K_M",""])")));
-  EXPECT_FALSE(ai::read_ai_config(std::string_view(R"({"kind":"ollama","baseUrl":"u","model":"m","responseFormat":"prompt"})")));
-  EXPECT_FALSE(ai::read_ai_config(std::string_view(R"({"kind":"ollama","baseUrl":"u","model":"m","apiKey":null,"responseFormat":"prompt"})")));
-  EXPECT_FALSE(ai::read_ai_config(std::string_view(R"({"kind":"ollama","kind":"ollama","baseUrl":"u","model":"m","apiKey":"","responseFormat":"prompt"})")));
-  EXPECT_FALSE(ai::read_ai_config(std::string_view(R"({"kind":"ollama","baseUrl":"u","model":"m","apiKey":"","responseFormat":"prompt","x":1})")));
+  EXPECT_FALSE(
+      ai::read_ai_config(std::string_view(R"({"kind":"ollama","baseUrl":"u","model":"m","responseFormat":"prompt"})")));
+  EXPECT_FALSE(ai::read_ai_config(
+      std::string_view(R"({"kind":"ollama","baseUrl":"u","model":"m","apiKey":null,"responseFormat":"prompt"})")));
+  EXPECT_FALSE(ai::read_ai_config(std::string_view(
+      R"({"kind":"ollama","kind":"ollama","baseUrl":"u","model":"m","apiKey":"","responseFormat":"prompt"})")));
+  EXPECT_FALSE(ai::read_ai_config(
+      std::string_view(R"({"kind":"ollama","baseUrl":"u","model":"m","apiKey":"","responseFormat":"prompt","x":1})")));
 }
 
 }  // namespace

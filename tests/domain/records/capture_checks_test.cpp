@@ -70,9 +70,8 @@ TEST(TextChecks, Evidence) {
     bool passes;
   };
   const Case cases[] = {
-      {"   ", false},          {" renewed", true},   // the blank stands before it in the text
-      {"  renewed", false},    {"Renewed", false},   {text, true},
-      {"I", true},             {"", false},          {"example.com today!", false},
+      {"   ", false},       {" renewed", true},  // the blank stands before it in the text
+      {"  renewed", false}, {"Renewed", false}, {text, true}, {"I", true}, {"", false}, {"example.com today!", false},
   };
   for (const Case& c : cases) {
     core::Check got = evidence(c.evidence, text);
@@ -157,38 +156,44 @@ TEST(ValidateRecords, EachRuleGivesItsMessage) {
       {"provider of 201 characters", [](Records& r) { r.proposals[0].provider = std::string(201, 'p'); }, kText},
       {"createdAt no date", [](Records& r) { r.proposals[0].createdAt = "yesterday"; }, kDate},
       {"record id equal to a capture id", [](Records& r) { r.proposals[0].id = "c1"; }, "无效提案记录"},
-      {"two records with one id", [](Records& r) {
-         r.proposals.push_back(r.proposals[0]);
-       }, "无效提案记录"},
+      {"two records with one id", [](Records& r) { r.proposals.push_back(r.proposals[0]); }, "无效提案记录"},
       {"record of an unknown capture", [](Records& r) { r.proposals[0].captureId = "c9"; }, "无效提案记录"},
       {"record without captures", [](Records& r) { r.captures.clear(); }, "无效提案记录"},
       {"record status unknown", [](Records& r) { r.proposals[0].status = "DONE"; }, "无效提案记录"},
       {"content of 100000 bytes", [](Records& r) { r.proposals[0].content = proposal_of_size(100000); }, nullptr},
       {"content of 100001 bytes", [](Records& r) { r.proposals[0].content = proposal_of_size(100001); },
        "提案内容过长"},
-      {"content that cannot be written", [](Records& r) {
+      {"content that cannot be written",
+       [](Records& r) {
          ProposedEntity e;
          e.attributes.set("x", std::numeric_limits<double>::quiet_NaN());
          r.proposals[0].content.entitiesToCreate = {e};
-       }, "提案格式无效"},
+       },
+       "提案格式无效"},
       {"undo of 524288 bytes", [](Records& r) { r.proposals[0].undo = undo_of_size(524288); }, nullptr},
       {"undo of 524289 bytes", [](Records& r) { r.proposals[0].undo = undo_of_size(524289); },
        "变更过大，无法保留撤销记录，请拆分输入"},
-      {"undo that cannot be written", [](Records& r) {
+      {"undo that cannot be written",
+       [](Records& r) {
          domain::Entity e;
          domain::Field f;
          f.value = std::numeric_limits<double>::infinity();
          e.fields = {f};
          r.proposals[0].undo->after.entities = {e};
-       }, "变更过大，无法保留撤销记录，请拆分输入"},
-      {"capture checked before records", [](Records& r) {
+       },
+       "变更过大，无法保留撤销记录，请拆分输入"},
+      {"capture checked before records",
+       [](Records& r) {
          r.captures[1].status = "gone";
          r.proposals[0].status = "gone";
-       }, "无效捕获记录"},
-      {"timestamp before id uniqueness", [](Records& r) {
+       },
+       "无效捕获记录"},
+      {"timestamp before id uniqueness",
+       [](Records& r) {
          r.captures[1].id = "c1";
          r.captures[1].timestamp = "";
-       }, kDate},
+       },
+       kDate},
   };
   for (const Row& row : rows) {
     Records r = valid_records();

@@ -8,8 +8,8 @@
 #include "domain/records/capture.h"
 #include "domain/records/proposal.h"
 #include "domain/records/proposal_record.h"
-#include "domain/records/undo.h"
 #include "domain/records/records_json.h"
+#include "domain/records/undo.h"
 #include "json/reader.h"
 
 namespace {
@@ -51,12 +51,13 @@ std::string compact(const T& record) {
   return out;
 }
 
-constexpr const char* kEmptyLists = R"("entitiesToCreate":[],"entitiesToUpdate":[],"relationsToCreate":[],"eventsToCreate":[],"uncertainty":[])";
+constexpr const char* kEmptyLists =
+    R"("entitiesToCreate":[],"entitiesToUpdate":[],"relationsToCreate":[],"eventsToCreate":[],"uncertainty":[])";
 
 TEST(ProposalJson, DeletionListsAreOptionalAndLeftOutWhenEmpty) {
   std::string without = std::string("{") + kEmptyLists + "}";
-  std::string with_empty = std::string("{") + kEmptyLists +
-                           R"(,"entitiesToDelete":[],"relationsToDelete":[],"eventsToDelete":[]})";
+  std::string with_empty =
+      std::string("{") + kEmptyLists + R"(,"entitiesToDelete":[],"relationsToDelete":[],"eventsToDelete":[]})";
   for (const std::string& text : {without, with_empty}) {
     auto p = read_proposal(text);
     ASSERT_TRUE(p) << text;
@@ -65,7 +66,8 @@ TEST(ProposalJson, DeletionListsAreOptionalAndLeftOutWhenEmpty) {
     EXPECT_EQ(to_value(*p).as_object().size(), 5u);
   }
   // Each of the first five keys is required.
-  for (const char* key : {"entitiesToCreate", "entitiesToUpdate", "relationsToCreate", "eventsToCreate", "uncertainty"}) {
+  for (const char* key :
+       {"entitiesToCreate", "entitiesToUpdate", "relationsToCreate", "eventsToCreate", "uncertainty"}) {
     json::Value v = parse(without);
     v.as_object().erase(key);
     EXPECT_FALSE(read_proposal(v)) << key;
@@ -102,23 +104,27 @@ TEST(ProposedEntityJson, RequiredMembersOmissionsAndOrder) {
   EXPECT_TRUE(e->attributesToRemove.empty());
   EXPECT_EQ(compact(*e), six);
 
-  auto with_null_ref = entity(R"({"ref":null,"name":"M","type":"Email","status":"ACTIVE","attributes":{},"notes":"","evidence":"m"})");
+  auto with_null_ref =
+      entity(R"({"ref":null,"name":"M","type":"Email","status":"ACTIVE","attributes":{},"notes":"","evidence":"m"})");
   ASSERT_TRUE(with_null_ref);
   EXPECT_FALSE(with_null_ref->ref);
   EXPECT_EQ(compact(*with_null_ref).find("ref"), std::string::npos);
 
   EXPECT_FALSE(entity(R"({"name":"M","type":"Email","status":"ACTIVE","attributes":{},"evidence":"m"})"));
   EXPECT_FALSE(entity(R"({"name":"M","type":"Email","status":"ACTIVE","attributes":[],"notes":"","evidence":"m"})"));
-  EXPECT_FALSE(entity(R"({"name":"M","type":"Email","status":"ACTIVE","attributes":{},"notes":"","evidence":"m","fields":[]})"));
-  EXPECT_FALSE(entity(R"({"name":"M","name":"N","type":"Email","status":"ACTIVE","attributes":{},"notes":"","evidence":"m"})"));
+  EXPECT_FALSE(
+      entity(R"({"name":"M","type":"Email","status":"ACTIVE","attributes":{},"notes":"","evidence":"m","fields":[]})"));
+  EXPECT_FALSE(
+      entity(R"({"name":"M","name":"N","type":"Email","status":"ACTIVE","attributes":{},"notes":"","evidence":"m"})"));
 
   auto update = entity(
       R"({"id":"e1","expectedUpdatedAt":"t","name":"M","type":"Email","status":"ACTIVE","attributes":{"b":1,"a":"x","a":"y"},"notes":"n","evidence":"m","attributesToRemove":["old"]})");
   ASSERT_TRUE(update);
   EXPECT_EQ(update->attributes.size(), 2u);
   EXPECT_EQ(*update->attributes.find("a"), json::Value("y"));
-  EXPECT_EQ(compact(*update),
-            R"({"id":"e1","expectedUpdatedAt":"t","name":"M","type":"Email","status":"ACTIVE","attributes":{"a":"y","b":1},"notes":"n","evidence":"m","attributesToRemove":["old"]})");
+  EXPECT_EQ(
+      compact(*update),
+      R"({"id":"e1","expectedUpdatedAt":"t","name":"M","type":"Email","status":"ACTIVE","attributes":{"a":"y","b":1},"notes":"n","evidence":"m","attributesToRemove":["old"]})");
 }
 
 TEST(ProposedEntityJson, ArrayForm) {
@@ -129,8 +135,9 @@ TEST(ProposedEntityJson, ArrayForm) {
 }
 
 TEST(ProposedRelationAndRemovalJson, Forms) {
-  for (const char* text : {R"({"id":"e1","evidence":"delete it"})", R"({"id":"e1","expectedUpdatedAt":null,"evidence":"delete it"})",
-                           R"(["e1",null,"delete it"])"}) {
+  for (const char* text :
+       {R"({"id":"e1","evidence":"delete it"})", R"({"id":"e1","expectedUpdatedAt":null,"evidence":"delete it"})",
+        R"(["e1",null,"delete it"])"}) {
     auto r = removal(text);
     ASSERT_TRUE(r) << text;
     EXPECT_FALSE(r->expectedUpdatedAt);
@@ -151,20 +158,25 @@ TEST(ProposedRelationAndRemovalJson, Forms) {
   // A refused item refuses the whole proposal.
   EXPECT_FALSE(read_proposal(std::string_view(
       R"({"entitiesToCreate":[],"entitiesToUpdate":[],"relationsToCreate":[{"from":"a","to":"b","type":"USES","note":"","evidence":"e","x":1}],"eventsToCreate":[],"uncertainty":[]})")));
-  EXPECT_FALSE(read_proposal(std::string("{") + kEmptyLists + R"(,"eventsToDelete":[{"id":"v","evidence":"e","why":"x"}]})"));
+  EXPECT_FALSE(
+      read_proposal(std::string("{") + kEmptyLists + R"(,"eventsToDelete":[{"id":"v","evidence":"e","why":"x"}]})"));
 }
 
 TEST(ProposedEventJson, SevenRequiredTexts) {
-  const char* text = R"({"entityRef":"r1","type":"EXPIRY","dueAt":"","precision":"unknown","policy":"MANUAL","note":"","evidence":"e"})";
+  const char* text =
+      R"({"entityRef":"r1","type":"EXPIRY","dueAt":"","precision":"unknown","policy":"MANUAL","note":"","evidence":"e"})";
   auto e = event(text);
   ASSERT_TRUE(e);
   EXPECT_EQ(compact(*e), text);
   EXPECT_EQ(to_value(*e), parse(text));
   EXPECT_TRUE(event(R"(["r1","EXPIRY","2026","year","","n","e"])"));
   EXPECT_FALSE(event(R"(["r1","EXPIRY","2026","year","","n"])"));
-  EXPECT_FALSE(event(R"({"entityRef":"r1","type":"EXPIRY","dueAt":"","duePrecision":"unknown","policy":"MANUAL","note":"","evidence":"e"})"));
-  EXPECT_FALSE(event(R"({"entityRef":"r1","type":"EXPIRY","dueAt":"","precision":"unknown","policy":"MANUAL","evidence":"e"})"));
-  EXPECT_FALSE(event(R"({"entityRef":"r1","type":"EXPIRY","dueAt":null,"precision":"unknown","policy":"MANUAL","note":"","evidence":"e"})"));
+  EXPECT_FALSE(event(
+      R"({"entityRef":"r1","type":"EXPIRY","dueAt":"","duePrecision":"unknown","policy":"MANUAL","note":"","evidence":"e"})"));
+  EXPECT_FALSE(
+      event(R"({"entityRef":"r1","type":"EXPIRY","dueAt":"","precision":"unknown","policy":"MANUAL","evidence":"e"})"));
+  EXPECT_FALSE(event(
+      R"({"entityRef":"r1","type":"EXPIRY","dueAt":null,"precision":"unknown","policy":"MANUAL","note":"","evidence":"e"})"));
 }
 
 TEST(CaptureJson, FiveRequiredTexts) {
@@ -176,11 +188,13 @@ TEST(CaptureJson, FiveRequiredTexts) {
   EXPECT_TRUE(read_capture(parse(R"(["c1","hello","text","2026-03-01","PENDING"])")));
   EXPECT_FALSE(read_capture(parse(R"(["c1","hello","text","2026-03-01"])")));
   EXPECT_FALSE(read_capture(parse(R"({"id":"c1","rawText":"hello","inputType":"text","timestamp":"2026-03-01"})")));
-  EXPECT_FALSE(read_capture(parse(R"({"id":"c1","rawText":"hello","inputType":"text","timestamp":"2026-03-01","status":null})")));
+  EXPECT_FALSE(read_capture(
+      parse(R"({"id":"c1","rawText":"hello","inputType":"text","timestamp":"2026-03-01","status":null})")));
 }
 
 TEST(UndoJson, EveryMemberRequired) {
-  const char* empty = R"({"appliedRevision":7,"before":{"entities":[],"relations":[],"events":[]},"after":{"entities":[],"relations":[],"events":[]}})";
+  const char* empty =
+      R"({"appliedRevision":7,"before":{"entities":[],"relations":[],"events":[]},"after":{"entities":[],"relations":[],"events":[]}})";
   auto u = undo(empty);
   ASSERT_TRUE(u);
   EXPECT_EQ(write_compact(*u), empty);
@@ -191,9 +205,12 @@ TEST(UndoJson, EveryMemberRequired) {
   EXPECT_EQ(arr->appliedRevision, 7u);
   EXPECT_FALSE(undo("[7,[[],[],[]]]"));
   EXPECT_FALSE(undo(R"({"appliedRevision":7,"after":{"entities":[],"relations":[],"events":[]}})"));
-  EXPECT_FALSE(undo(R"({"appliedRevision":7,"before":{"entities":[],"relations":[]},"after":{"entities":[],"relations":[],"events":[]}})"));
-  EXPECT_FALSE(undo(R"({"appliedRevision":7,"before":{"entities":[],"relations":[],"events":[]},"after":{"entities":[],"relations":[],"events":[]},"note":""})"));
-  EXPECT_FALSE(undo(R"({"appliedRevision":7,"before":{"entities":[],"relations":[],"events":[],"note":""},"after":{"entities":[],"relations":[],"events":[]}})"));
+  EXPECT_FALSE(undo(
+      R"({"appliedRevision":7,"before":{"entities":[],"relations":[]},"after":{"entities":[],"relations":[],"events":[]}})"));
+  EXPECT_FALSE(undo(
+      R"({"appliedRevision":7,"before":{"entities":[],"relations":[],"events":[]},"after":{"entities":[],"relations":[],"events":[]},"note":""})"));
+  EXPECT_FALSE(undo(
+      R"({"appliedRevision":7,"before":{"entities":[],"relations":[],"events":[],"note":""},"after":{"entities":[],"relations":[],"events":[]}})"));
   EXPECT_TRUE(undo("[18446744073709551615,[[],[],[]],[[],[],[]]]"));
   EXPECT_FALSE(undo("[-1,[[],[],[]],[[],[],[]]]"));
   EXPECT_FALSE(undo("[2.5,[[],[],[]],[[],[],[]]]"));
@@ -223,7 +240,8 @@ TEST(ProposalRecordJson, OptionalMembersAndArrayForm) {
     const char* base_revision;
     bool read;
   };
-  for (const Case& c : {Case{"-1", false}, Case{"1.5", false}, Case{"1e2", false}, Case{"18446744073709551615", true}}) {
+  for (const Case& c :
+       {Case{"-1", false}, Case{"1.5", false}, Case{"1e2", false}, Case{"18446744073709551615", true}}) {
     auto p = read_proposal_record(base + R"(,"baseRevision":)" + c.base_revision + "}");
     EXPECT_EQ(p.has_value(), c.read) << c.base_revision;
   }
@@ -233,14 +251,16 @@ TEST(ProposalRecordJson, OptionalMembersAndArrayForm) {
   ASSERT_TRUE(p7);
   EXPECT_FALSE(p7->baseRevision);
   EXPECT_FALSE(read_proposal_record(parse(R"(["p1","c1","PENDING",[[],[],[],[],[]],"m","2026-03-01"])")));
-  auto p9 = read_proposal_record(parse(R"(["p1","c1","CONFIRMED",[[],[],[],[],[]],"m","2026-03-01",["e"],3,[4,[[],[],[]],[[],[],[]]]])"));
+  auto p9 = read_proposal_record(
+      parse(R"(["p1","c1","CONFIRMED",[[],[],[],[],[]],"m","2026-03-01",["e"],3,[4,[[],[],[]],[[],[],[]]]])"));
   ASSERT_TRUE(p9);
   EXPECT_EQ(p9->baseRevision, 3u);
   ASSERT_TRUE(p9->undo);
   EXPECT_EQ(p9->undo->appliedRevision, 4u);
-  EXPECT_EQ(write_compact(*p9),
-            std::string(R"({"id":"p1","captureId":"c1","status":"CONFIRMED","content":{)") + kEmptyLists +
-                R"(},"provider":"m","createdAt":"2026-03-01","entityIds":["e"],"baseRevision":3,"undo":{"appliedRevision":4,"before":{"entities":[],"relations":[],"events":[]},"after":{"entities":[],"relations":[],"events":[]}}})");
+  EXPECT_EQ(
+      write_compact(*p9),
+      std::string(R"({"id":"p1","captureId":"c1","status":"CONFIRMED","content":{)") + kEmptyLists +
+          R"(},"provider":"m","createdAt":"2026-03-01","entityIds":["e"],"baseRevision":3,"undo":{"appliedRevision":4,"before":{"entities":[],"relations":[],"events":[]},"after":{"entities":[],"relations":[],"events":[]}}})");
   // The generic value carries the same members.
   EXPECT_EQ(read_proposal_record(to_value(*p9)), p9);
   EXPECT_EQ(to_value(*p9), parse(write_compact(*p9)));

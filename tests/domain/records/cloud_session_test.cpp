@@ -49,10 +49,10 @@ TEST(CloudSessionJson, Forms) {
   auto arr = cloud::read_cloud_session(std::string_view(R"(["t","e",9223372036854775807])"));
   ASSERT_TRUE(arr);
   EXPECT_EQ(arr->expiresAt, 9223372036854775807LL);
-  for (const char* bad : {R"(["t","e",9223372036854775808])", R"(["t","e",1.0])", R"(["t","e",1e3])", R"(["t","e"])",
-                          R"(["t","e",null])", R"({"token":"t","email":"e"})",
-                          R"({"token":"t","email":"e","expiresAt":1,"x":1})",
-                          R"({"token":"t","email":"e","email":"f","expiresAt":1})"}) {
+  for (const char* bad :
+       {R"(["t","e",9223372036854775808])", R"(["t","e",1.0])", R"(["t","e",1e3])", R"(["t","e"])", R"(["t","e",null])",
+        R"({"token":"t","email":"e"})", R"({"token":"t","email":"e","expiresAt":1,"x":1})",
+        R"({"token":"t","email":"e","email":"f","expiresAt":1})"}) {
     EXPECT_FALSE(cloud::read_cloud_session(std::string_view(bad))) << bad;
   }
 }

@@ -21,8 +21,17 @@ TEST(RejectCredential, FindsEachMarkerAnywhereWithItsCase) {
   };
   for (const char* text : caught) EXPECT_EQ(domain::reject_credential(text), kCredential) << text;
   const char* passed[] = {
-      "", "private key-----", "OTPAUTH://totp", "SK-PROJ-abc", "GHP_abc", "GitHub_PAT_x", "ghp", "otpauth:/x",
-      "-----BEGIN PUBLIC KEY-----", "sk-project", "my PRIVATE KEY----",
+      "",
+      "private key-----",
+      "OTPAUTH://totp",
+      "SK-PROJ-abc",
+      "GHP_abc",
+      "GitHub_PAT_x",
+      "ghp",
+      "otpauth:/x",
+      "-----BEGIN PUBLIC KEY-----",
+      "sk-project",
+      "my PRIVATE KEY----",
   };
   for (const char* text : passed) EXPECT_EQ(domain::reject_credential(text), std::nullopt) << text;
 }
@@ -60,17 +69,19 @@ TEST(ValidUrl, RefusesNonUrlsForeignSchemesAndUserInfo) {
 TEST(ValidUrl, RefusesCredentialQueryNamesAfterDecodingAndLowerCasing) {
   const std::string kQuery = "URL 含凭据参数，请保存在 Vaultwarden";
   const char* refused[] = {
-      "https://a.com/?key=1",          "https://a.com/?API_KEY=1",      "https://a.com/?x=1&Token=2",
-      "https://a.com/?access%5Ftoken=1", "https://a.com/?auth",          "https://a.com/?Secret=&x",
-      "https://a.com/?password=",      "https://a.com/?signature=abc",  "https://a.com/?%4Bey=1",
-      "https://a.com/?\u212Aey=1",     // the Kelvin sign lower-cases to "k"
+      "https://a.com/?key=1",       "https://a.com/?API_KEY=1",
+      "https://a.com/?x=1&Token=2", "https://a.com/?access%5Ftoken=1",
+      "https://a.com/?auth",        "https://a.com/?Secret=&x",
+      "https://a.com/?password=",   "https://a.com/?signature=abc",
+      "https://a.com/?%4Bey=1",
+      "https://a.com/?\u212Aey=1",  // the Kelvin sign lower-cases to "k"
       "https://a.com/?&&token&&",
   };
   for (const char* url : refused) EXPECT_EQ(domain::valid_url(url), kQuery) << url;
   const char* accepted[] = {
-      "https://a.com/?apikey=1",       "https://a.com/?api-key=1",     "https://a.com/?my_token=1",
-      "https://a.com/?q=sk-proj-xyz",  "https://a.com/?x=token",       "https://a.com/#token=1",
-      "https://a.com/?tokens=1",       "https://a.com/?api+key=1",     "https://a.com/?",
+      "https://a.com/?apikey=1",      "https://a.com/?api-key=1", "https://a.com/?my_token=1",
+      "https://a.com/?q=sk-proj-xyz", "https://a.com/?x=token",   "https://a.com/#token=1",
+      "https://a.com/?tokens=1",      "https://a.com/?api+key=1", "https://a.com/?",
       "https://a.com/path/token/key",
   };
   for (const char* url : accepted) EXPECT_EQ(domain::valid_url(url), std::nullopt) << url;

@@ -10,9 +10,9 @@
 
 #include "domain/records/ids.h"
 #include "domain/records/records_json.h"
-#include "support/collection.h"
 #include "domain/records/snapshot_json.h"
 #include "json/reader.h"
+#include "support/collection.h"
 
 namespace {
 
@@ -137,7 +137,8 @@ TEST(RecordNullRules, OnlyOptionalMembersAndFieldValueTakeNull) {
   EXPECT_FALSE(read_relation(std::string_view(R"({"id":"r","sourceId":"a","type":"USES","targetId":null})")));
   EXPECT_FALSE(read_event(std::string_view(R"({"id":"v","entityId":"e","type":"EXPIRY"})")));  // status required
   EXPECT_FALSE(read_event(std::string_view(R"({"id":"v","entityId":"e","type":"EXPIRY","status":null})")));
-  auto ev = read_event(std::string_view(R"({"id":"v","entityId":"e","type":"EXPIRY","status":"DONE","duePrecision":null})"));
+  auto ev =
+      read_event(std::string_view(R"({"id":"v","entityId":"e","type":"EXPIRY","status":"DONE","duePrecision":null})"));
   ASSERT_TRUE(ev);
   EXPECT_FALSE(ev->duePrecision);
   // A value of another type refuses the record.
@@ -187,13 +188,15 @@ TEST(RecordValues, FieldValueKeepsLastOfRepeatedKeysAndSortsThem) {
   EXPECT_NE(write_compact(*g).find("[1,1.0,-1,"), std::string::npos);
 
   // A number beyond the range of a double refuses the record.
-  EXPECT_FALSE(read_field(std::string_view(R"({"id":"f","entityId":"e","key":"k","valueType":"number","value":1e400})")));
+  EXPECT_FALSE(
+      read_field(std::string_view(R"({"id":"f","entityId":"e","key":"k","valueType":"number","value":1e400})")));
 }
 
 TEST(RecordWriters, LeftOutMembers) {
   domain::Field f = collection::field("f", "e", "k", "v");
-  EXPECT_EQ(write_compact(f),
-            R"({"id":"f","entityId":"e","key":"k","valueType":"text","value":"v","privacy":"PRIVATE","searchable":false})");
+  EXPECT_EQ(
+      write_compact(f),
+      R"({"id":"f","entityId":"e","key":"k","valueType":"text","value":"v","privacy":"PRIVATE","searchable":false})");
   f.sourceOfTruth = SourceOfTruth{"EXTERNAL", std::nullopt, "ref"};
   EXPECT_NE(write_compact(f).find(R"("sourceOfTruth":{"kind":"EXTERNAL","provider":null,"reference":"ref"})"),
             std::string::npos);
@@ -203,8 +206,9 @@ TEST(RecordWriters, LeftOutMembers) {
   e.entityId = "e";
   e.type = "EXPIRY";
   e.status = "UNKNOWN";
-  EXPECT_EQ(write_compact(e),
-            R"({"id":"v","entityId":"e","type":"EXPIRY","dueAt":null,"recurrence":null,"policy":null,"status":"UNKNOWN","note":null})");
+  EXPECT_EQ(
+      write_compact(e),
+      R"({"id":"v","entityId":"e","type":"EXPIRY","dueAt":null,"recurrence":null,"policy":null,"status":"UNKNOWN","note":null})");
   e.duePrecision = "day";
   EXPECT_NE(write_compact(e).find(R"("dueAt":null,"duePrecision":"day","recurrence")"), std::string::npos);
   EXPECT_EQ(*to_value(e).find("duePrecision"), json::Value("day"));
@@ -230,17 +234,24 @@ TEST(SnapshotJson, RevisionNumbers) {
     const char* revision;
     bool read;
   };
-  const Case cases[] = {{"-1", false},   {"-0", false}, {"1.5", false},  {"1.0", false},
-                        {"1e3", false},  {"\"1\"", false}, {"null", false}, {"18446744073709551616", false},
-                        {"18446744073709551615", true}, {"0", true}};
+  const Case cases[] = {{"-1", false},
+                        {"-0", false},
+                        {"1.5", false},
+                        {"1.0", false},
+                        {"1e3", false},
+                        {"\"1\"", false},
+                        {"null", false},
+                        {"18446744073709551616", false},
+                        {"18446744073709551615", true},
+                        {"0", true}};
   for (const Case& c : cases) {
     std::string text = std::string(R"({"revision":)") + c.revision + R"(,"entities":[],"relations":[],"events":[]})";
     auto s = read_snapshot(text);
     EXPECT_EQ(s.has_value(), c.read) << c.revision;
     EXPECT_EQ(read_snapshot(parse(text)).has_value(), c.read) << "value path " << c.revision;
   }
-  auto max = read_snapshot(std::string_view(
-      R"({"revision":18446744073709551615,"entities":[],"relations":[],"events":[]})"));
+  auto max =
+      read_snapshot(std::string_view(R"({"revision":18446744073709551615,"entities":[],"relations":[],"events":[]})"));
   EXPECT_EQ(max->revision, 18446744073709551615ull);
   EXPECT_EQ(write_compact(*max).substr(0, 33), R"({"revision":18446744073709551615,)");
 }
@@ -281,7 +292,8 @@ TEST(VarnelFileJson, PrettyTextAndItsReader) {
   EXPECT_TRUE(read_varnel_file(" \t\r\n" + text + " \r\n\t"));
   EXPECT_FALSE(read_varnel_file(text + "x"));
   EXPECT_FALSE(read_varnel_file("\xEF\xBB\xBF" + text));  // a byte-order mark is no white space
-  EXPECT_FALSE(read_varnel_file(std::string_view(R"({"format":"tovik-varnel","version":4294967296,"snapshot":[0,[],[],[]]})")));
+  EXPECT_FALSE(
+      read_varnel_file(std::string_view(R"({"format":"tovik-varnel","version":4294967296,"snapshot":[0,[],[],[]]})")));
   auto max = read_varnel_file(std::string_view(R"(["x",4294967295,[0,[],[],[]]])"));
   ASSERT_TRUE(max);
   EXPECT_EQ(max->version, 4294967295u);
@@ -320,8 +332,8 @@ TEST(CaptureRequestJson, FromGenericValues) {
 }
 
 TEST(Records, DropEntitiesByIdKeepsTheOrderOfTheRest) {
-  std::vector<Entity> list = {collection::entity("a", "A"), collection::entity("b", "B"),
-                              collection::entity("c", "C"), collection::entity("d", "D")};
+  std::vector<Entity> list = {collection::entity("a", "A"), collection::entity("b", "B"), collection::entity("c", "C"),
+                              collection::entity("d", "D")};
   std::unordered_set<std::string> ids = {"b", "d", "z"};
   drop_entities_by_id(list, ids);
   ASSERT_EQ(list.size(), 2u);

@@ -177,9 +177,8 @@ TEST(SortedWriter, EmptySnapshotAndKeyOrder) {
   domain::Snapshot s;
   EXPECT_EQ(sorted(s), R"({"entities":[],"events":[],"relations":[],"revision":0})");
   s.aiConfig = ai::AiConfig{"ollama", "http://localhost:11434", "m", "", "json_object"};
-  EXPECT_EQ(sorted(s),
-            R"({"aiConfig":{"apiKey":"","baseUrl":"http://localhost:11434","kind":"ollama","model":"m",)"
-            R"("responseFormat":"json_object"},"entities":[],"events":[],"relations":[],"revision":0})");
+  EXPECT_EQ(sorted(s), R"({"aiConfig":{"apiKey":"","baseUrl":"http://localhost:11434","kind":"ollama","model":"m",)"
+                       R"("responseFormat":"json_object"},"entities":[],"events":[],"relations":[],"revision":0})");
 }
 
 }  // namespace
