@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/collection.h"
+#include "support/repeat.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ using namespace capture;
 
 constexpr const char* kText = "更新 Gmail 主邮箱：删除 Gmail 主邮箱的旧地址";
 
-std::string repeat(std::string_view unit, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += unit;
-  return out;
-}
+using scratch::repeat;
 
 domain::Entity gmail() { return collection::capture_snapshot().entities[0]; }
 domain::Entity entity_named(std::string_view id) {

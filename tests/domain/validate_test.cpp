@@ -10,6 +10,7 @@
 
 #include "domain/records/snapshot.h"
 #include "support/collection.h"
+#include "support/repeat.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ constexpr const char* kMismatch = "字段类型与值不一致";
 constexpr const char* kDate = "日期必须为 YYYY-MM-DD 或 RFC3339";
 constexpr const char* kPrecision = "事件日期必须保留正确精度";
 
-std::string repeat(std::string_view unit, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += unit;
-  return out;
-}
+using scratch::repeat;
 
 struct Row {
   const char* name;

@@ -6,6 +6,7 @@
 
 #include "domain/records/ai_config.h"
 #include "json/reader.h"
+#include "support/repeat.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ constexpr const char* kLocal = "Varnel Local 使用固定本机地址和已支�
 
 AiConfig ollama() { return AiConfig{"ollama", "http://localhost:11434", "qwen3.5:4b-q4_K_M", "", "json_object"}; }
 
-std::string repeat(std::string_view unit, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += unit;
-  return out;
-}
+using scratch::repeat;
 
 TEST(AiConfigValidate, Rules) {
   struct Row {

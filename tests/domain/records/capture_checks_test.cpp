@@ -11,6 +11,7 @@
 #include "domain/records/capture_checks.h"
 #include "domain/records/ids.h"
 #include "domain/records/snapshot.h"
+#include "support/repeat.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ constexpr const char* kText = "提案内容缺失或过长";
 constexpr const char* kCredential = "检测到凭据，请改用 Vaultwarden 引用";
 constexpr const char* kEvidence = "提案缺少原文依据";
 
-std::string repeat(std::string_view unit, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += unit;
-  return out;
-}
+using scratch::repeat;
 
 TEST(EventDate, ShapeBeforeDate) {
   struct Case {
